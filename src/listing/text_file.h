@@ -1,0 +1,68 @@
+#pragma once
+// Text files as the passes see them: a binding (shared, with explicit DOS
+// sharing modes, or plain), opens for reading, creating and appending, and
+// the line layer (255-character lines, CR or CR LF ends, 1Ah ends the file).
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace listing {
+
+enum class FileState { Closed, Input, Output };
+enum class OpenKind { Read, Create, Append };
+enum class Binding { Shared, Plain };
+
+struct TextFile {
+  uint16_t handle = 0xFFFF;
+  FileState state = FileState::Closed;
+  Binding binding = Binding::Plain;
+  OpenKind requested = OpenKind::Read;
+  std::vector<uint8_t> buffer;  // the file's own transfer buffer
+  uint32_t position = 0;        // next byte to take or fill
+  uint32_t end = 0;             // valid bytes when reading
+  std::string path;             // at most 64 characters
+  bool path_too_long = false;
+};
+
+// SharedError: the last DOS error the shared handlers saw.
+uint16_t SharedError();
+
+void BindShared(TextFile& file, std::string_view path);
+void BindPlain(TextFile& file, std::string_view path);
+
+// Each returns the I/O error (0 on success); a failed open leaves the file
+// closed. Opening an open file closes it first.
+uint16_t OpenForReading(TextFile& file);
+uint16_t CreateForWriting(TextFile& file);
+uint16_t OpenForAppending(TextFile& file);
+
+// Line layer. ReadLine stores at most `capacity` characters of the line and
+// skips the rest; WriteLine adds CR LF. A short or failed write is error 101.
+uint16_t ReadLine(TextFile& file, std::string& line, size_t capacity = 255);
+uint16_t WriteLine(TextFile& file, std::string_view line);
+// Writes several lines as one piece, so a reader or a crash never sees part.
+uint16_t WriteLines(TextFile& file, const std::vector<std::string>& lines);
+uint16_t AtEnd(TextFile& file, bool& at_end);
+uint16_t Flush(TextFile& file);   // writes out the buffer
+uint16_t Commit(TextFile& file);  // flushes and commits to the disk
+uint16_t Close(TextFile& file);
+uint16_t Erase(TextFile& file);
+uint16_t Rename(TextFile& file, std::string_view new_path);
+
+// Strict forms: a nonzero code ends the run with "Runtime error N".
+void StrictOpenForReading(TextFile& file);
+void StrictCreateForWriting(TextFile& file);
+void StrictOpenForAppending(TextFile& file);
+std::string StrictReadLine(TextFile& file, size_t capacity = 255);
+void StrictWriteLine(TextFile& file, std::string_view line);
+bool StrictAtEnd(TextFile& file);
+void StrictRename(TextFile& file, std::string_view new_path);
+
+// The program's two listing files.
+TextFile& ListingIn();
+TextFile& ListingOut();
+void CloseListingIn();
+void CloseListingOut();
+
+}  // namespace listing

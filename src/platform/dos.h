@@ -1,0 +1,129 @@
+#pragma once
+// DOS file, directory and drive services on the host. Paths are DOS paths
+// (C:\FILES\NEW\A.ZIP, relative ones too); drives map to host directories
+// through ROZODEDU_DRIVES ("C=/srv/bbs;D=/mnt/cdrom"; unset, C: is /).
+// Names match host names without regard to case; a host name that is not a
+// valid 8.3 name is invisible. Every call returns a DOS error code, 0 for
+// success.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform::dos {
+
+// DOS error codes.
+constexpr uint16_t kOk = 0;
+constexpr uint16_t kInvalidFunction = 1;
+constexpr uint16_t kFileNotFound = 2;
+constexpr uint16_t kPathNotFound = 3;
+constexpr uint16_t kTooManyOpenFiles = 4;
+constexpr uint16_t kAccessDenied = 5;
+constexpr uint16_t kInvalidHandle = 6;
+constexpr uint16_t kInvalidDrive = 15;
+constexpr uint16_t kNoMoreFiles = 0x12;
+constexpr uint16_t kSharingViolation = 0x20;
+// Run-time codes of the text-file layer.
+constexpr uint16_t kDiskReadError = 100;
+constexpr uint16_t kDiskWriteError = 101;
+constexpr uint16_t kFileNotOpen = 103;
+
+constexpr uint16_t kNoHandle = 0xFFFF;
+
+// Open modes (access in the low bits, sharing in bits 4-6).
+constexpr uint8_t kReadCompat = 0x00;
+constexpr uint8_t kReadWriteCompat = 0x02;
+constexpr uint8_t kReadDenyNone = 0x40;
+constexpr uint8_t kReadWriteDenyNone = 0x42;
+
+// File attributes.
+constexpr uint8_t kAttrReadOnly = 0x01;
+constexpr uint8_t kAttrHidden = 0x02;
+constexpr uint8_t kAttrSystem = 0x04;
+constexpr uint8_t kAttrVolume = 0x08;
+constexpr uint8_t kAttrDirectory = 0x10;
+constexpr uint8_t kAttrArchive = 0x20;
+constexpr uint8_t kAttrAnyFile = 0x3F;
+
+constexpr uint8_t kSeekFromStart = 0;
+constexpr uint8_t kSeekFromCurrent = 1;
+constexpr uint8_t kSeekFromEnd = 2;
+
+// Handles.
+uint16_t OpenFile(std::string_view path, uint8_t mode, uint16_t& handle);
+uint16_t CreateFile(std::string_view path, uint8_t attributes, uint16_t& handle);
+uint16_t ReadFile(uint16_t handle, void* buffer, uint32_t count, uint32_t& read);
+// Like DOS, a full disk gives fewer bytes written than asked and no error.
+uint16_t WriteFile(uint16_t handle, const void* buffer, uint32_t count, uint32_t& written);
+uint16_t SeekFile(uint16_t handle, int32_t offset, uint8_t origin, uint32_t& position);
+uint16_t CloseFile(uint16_t handle);
+// Commits the file's data to the disk (DOS 68h).
+uint16_t CommitFile(uint16_t handle);
+
+// Names. Rename fails with 5 when the new name exists.
+uint16_t DeleteFile(std::string_view path);
+uint16_t RenameFile(std::string_view old_path, std::string_view new_path);
+// Moves a file over another in one atomic step (the old target goes); both
+// must lie on one drive. Our own service: DOS had none.
+uint16_t ReplaceFile(std::string_view from_path, std::string_view to_path);
+
+// Directory search. The found name is the host name as an upper-case 8.3
+// name; size is clamped to the signed 32-bit range; time is the packed DOS
+// date (high 16 bits) and time (low 16 bits) of the host modification time.
+struct SearchRec {
+  uint8_t attr = 0;
+  uint32_t time = 0;
+  int32_t size = 0;
+  std::string name;  // at most 12 characters
+  // The search in progress.
+  std::string host_dir;
+  std::vector<std::string> pending;  // host names still to be matched
+  std::string pattern;               // the 8.3 pattern, upper case
+  uint8_t search_attr = 0;
+};
+uint16_t FindFirst(std::string_view path_pattern, uint8_t attributes, SearchRec& rec);
+uint16_t FindNext(SearchRec& rec);
+
+// Drives: 0 = A for the current drive and its selection; 1 = A where 0
+// means the current drive (GetCurrentDir, DiskFree), as DOS has it.
+uint8_t CurrentDrive();
+void SelectDrive(uint8_t drive);
+// The current directory of a drive without drive letter and leading
+// backslash ("FILES\NEW", "" at the root).
+uint16_t GetCurrentDir(uint8_t drive, std::string& dir);
+uint16_t ChangeDir(std::string_view path);
+uint16_t MakeDir(std::string_view path);
+// Free bytes, clamped to the signed 32-bit range; -1 for an invalid drive.
+int32_t DiskFree(uint8_t drive);
+uint8_t MajorVersion();
+
+// The record-file open mode: the mode byte that opens of fixed-size record
+// files use (the configuration files).
+uint8_t RecordFileMode();
+void SetRecordFileMode(uint8_t mode);
+
+// The host path a DOS path names now (existing components matched without
+// regard to case, a last component that does not exist taken as written);
+// empty when the drive is not mapped or the path is not a DOS path.
+std::string HostPath(std::string_view dos_path);
+// The DOS path of a host directory, or empty when no mapped drive holds it
+// or a component is not a DOS name.
+std::string DosPathOfHost(std::string_view host_path);
+
+// Is this an 8.3 name DOS would show (no blanks, no lower-case test: case
+// is ignored)?
+bool IsDosName(std::string_view name);
+
+// Reads ROZODEDU_DRIVES and the host working directory again, closes every
+// handle and forgets injected faults. The program calls it once at start;
+// tests call it for every fresh board. Returns an empty text when the
+// working directory lies on a mapped drive under DOS names, else the reason.
+std::string ResetDos();
+
+// Fault injection for tests: make the n-th operation of a kind (counted
+// from 1 after this call) fail with the code. A failed write writes nothing.
+enum class FaultOp { Write, Create, Rename, Erase, Commit, Open, Close, Read, Replace };
+void InjectFault(FaultOp op, int nth, uint16_t code);
+void ClearFaults();
+
+}  // namespace platform::dos

@@ -1,0 +1,21 @@
+#pragma once
+// The DOS environment and program execution. COMSPEC names our built-in
+// command interpreter unless the host sets it; the interpreter's one
+// external command is PKUNZIP (archive, member, -o), which extracts that
+// member into the current directory.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// The value of a DOS environment variable. COMSPEC is "C:\COMMAND.COM",
+// our built-in interpreter, unless the host environment sets it.
+std::optional<std::string> GetEnv(std::string_view name);
+
+// Runs a program with a command tail and waits for it (DOS 4Bh). Returns
+// the DOS error of the start; the program's own result is not reported.
+uint16_t Exec(std::string_view program, std::string_view command_tail);
+
+}  // namespace platform
