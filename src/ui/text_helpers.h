@@ -6,6 +6,8 @@
 
 namespace ui {
 
+// a-z to A-Z; every other byte, CP437 letters included, as it is.
+char UpperCaseChar(char c);
 std::string IntToText(int32_t n);
 std::string PadRight(std::string_view s, size_t width);
 std::string UpperCaseText(std::string_view s);
