@@ -13,6 +13,27 @@ enum class FileState { Closed, Input, Output };
 enum class OpenKind { Read, Create, Append };
 enum class Binding { Shared, Plain };
 
+// Run-time code of an open on a file that was never bound.
+constexpr uint16_t kFileNotAssigned = 102;
+// The longest path a text file holds; a longer one is refused, never cut.
+constexpr size_t kMaxPathLength = 64;
+// The transfer buffer: one DOS read or write per this many bytes.
+constexpr size_t kTransferBufferSize = 64 * 1024;
+
+struct TextFile;
+using TextFileHandler = uint16_t (*)(TextFile&);
+
+// What a binding puts under the line layer. open runs with `requested` and
+// the state set; input refills the buffer; output writes out position bytes;
+// flush follows every explicit flush; close gives the handle back.
+struct TextFileHandlers {
+  TextFileHandler open = nullptr;
+  TextFileHandler input = nullptr;
+  TextFileHandler output = nullptr;
+  TextFileHandler flush = nullptr;
+  TextFileHandler close = nullptr;
+};
+
 struct TextFile {
   uint16_t handle = 0xFFFF;
   FileState state = FileState::Closed;
@@ -23,11 +44,17 @@ struct TextFile {
   uint32_t end = 0;             // valid bytes when reading
   std::string path;             // at most 64 characters
   bool path_too_long = false;
+  TextFileHandlers handlers;
+  // Set by a failed or short write: every later write, flush and close of
+  // this opening fails too, so the file never holds a gap.
+  bool write_failed = false;
 };
 
 // SharedError: the last DOS error the shared handlers saw.
 uint16_t SharedError();
 
+// Binding stores the path and sets the handlers; nothing is opened. A file
+// that is still open is closed first (its pending output written out).
 void BindShared(TextFile& file, std::string_view path);
 void BindPlain(TextFile& file, std::string_view path);
 
@@ -57,6 +84,8 @@ void StrictOpenForAppending(TextFile& file);
 std::string StrictReadLine(TextFile& file, size_t capacity = 255);
 void StrictWriteLine(TextFile& file, std::string_view line);
 bool StrictAtEnd(TextFile& file);
+void StrictWriteLines(TextFile& file, const std::vector<std::string>& lines);
+void StrictClose(TextFile& file);
 void StrictRename(TextFile& file, std::string_view new_path);
 
 // The program's two listing files.

@@ -1,0 +1,104 @@
+// The transfers both bindings use, and the append point.
+#include <array>
+
+#include "listing/text_file.h"
+#include "listing/text_file_handlers.h"
+#include "platform/dos.h"
+
+namespace listing::detail {
+
+namespace dos = platform::dos;
+
+namespace {
+constexpr uint8_t kEndOfFile = 0x1A;
+constexpr uint32_t kAppendBlock = 128;
+constexpr uint16_t kLastDeviceHandle = 4;
+}  // namespace
+
+uint16_t InputTransfer(TextFile& file, const DosCalls& calls) {
+  uint32_t got = 0;
+  const uint16_t code =
+      calls.read(file.handle, file.buffer.data(), static_cast<uint32_t>(file.buffer.size()), got);
+  file.position = 0;
+  file.end = code == dos::kOk ? got : 0;
+  return code == dos::kOk ? 0 : dos::kDiskReadError;
+}
+
+uint16_t OutputTransfer(TextFile& file, const DosCalls& calls) {
+  const uint32_t count = file.position;
+  file.position = 0;
+  file.end = 0;
+  if (file.write_failed) return dos::kDiskWriteError;
+  if (count == 0) return 0;
+  uint32_t written = 0;
+  const uint16_t code = calls.write(file.handle, file.buffer.data(), count, written);
+  if (code == dos::kOk && written == count) return 0;
+  file.write_failed = true;
+  if (code == dos::kOk && written > 0) {
+    // A full disk took part of the piece; take it back so the file ends
+    // with the last whole line (a write of 0 bytes cuts the file there).
+    uint32_t at = 0;
+    if (calls.seek(file.handle, -static_cast<int32_t>(written), dos::kSeekFromCurrent, at) ==
+        dos::kOk) {
+      uint32_t none = 0;
+      calls.write(file.handle, file.buffer.data(), 0, none);
+    }
+  }
+  return dos::kDiskWriteError;
+}
+
+uint16_t CloseTransfer(TextFile& file, const DosCalls& calls) {
+  uint16_t code = dos::kOk;
+  if (file.handle != dos::kNoHandle && file.handle > kLastDeviceHandle) {
+    code = calls.close(file.handle);
+  }
+  file.handle = dos::kNoHandle;
+  file.position = 0;
+  file.end = 0;
+  // A failed close of a file we wrote may have lost its last data; for a
+  // file we only read it means nothing.
+  return (code != dos::kOk && file.state == FileState::Output) ? dos::kDiskWriteError : 0;
+}
+
+uint16_t SeekAppendPoint(uint16_t handle, const DosCalls& calls) {
+  uint32_t size = 0;
+  if (uint16_t code = calls.seek(handle, 0, dos::kSeekFromEnd, size)) return code;
+  if (size == 0) return 0;
+  // The last 128-byte block, in full 32 bits: files of 16 MiB and more are
+  // continued at their real end too.
+  uint32_t point = (size - 1) & ~(kAppendBlock - 1);
+  uint32_t at = 0;
+  if (uint16_t code = calls.seek(handle, static_cast<int32_t>(point), dos::kSeekFromStart, at)) {
+    return code;
+  }
+  std::array<uint8_t, kAppendBlock> block{};
+  uint32_t got = 0;
+  if (uint16_t code = calls.read(handle, block.data(), kAppendBlock, got)) return code;
+  for (uint32_t i = 0; i < got && block[i] != kEndOfFile; ++i) ++point;
+  if (uint16_t code = calls.seek(handle, static_cast<int32_t>(point), dos::kSeekFromStart, at)) {
+    return code;
+  }
+  if (point < size) {
+    // The new text replaces the 1Ah and everything after it; without the
+    // cut, old bytes behind a shorter new text would show up as lines.
+    uint32_t none = 0;
+    if (uint16_t code = calls.write(handle, block.data(), 0, none)) return code;
+  }
+  return 0;
+}
+
+void PrepareBinding(TextFile& file, std::string_view path, Binding binding) {
+  if (file.state != FileState::Closed) Close(file);
+  file.handle = dos::kNoHandle;
+  file.state = FileState::Closed;
+  file.binding = binding;
+  file.requested = OpenKind::Read;
+  if (file.buffer.size() < kTransferBufferSize) file.buffer.resize(kTransferBufferSize);
+  file.position = 0;
+  file.end = 0;
+  file.path = std::string(path);
+  file.path_too_long = path.size() > kMaxPathLength;
+  file.write_failed = false;
+}
+
+}  // namespace listing::detail
