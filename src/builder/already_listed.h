@@ -1,0 +1,27 @@
+#pragma once
+// The already-listed test of the Create/Append walk: is a file's name
+// anywhere within the first 12 characters of some line of the listing?
+// The listing is read once; lines written during the walk are added, so
+// the whole walk costs files plus lines instead of files times lines.
+#include <set>
+#include <string>
+#include <string_view>
+
+namespace builder {
+
+class ListedNames {
+ public:
+  // Reads the listing through ListingIn (strict: a listing that cannot be
+  // opened ends the run, as rereading it would have).
+  void Load();
+  // A line written to the listing during this walk.
+  void Add(std::string_view line);
+  bool Contains(std::string_view name) const;
+
+ private:
+  // Every suffix of every line's first 12 characters: a name occurs in a
+  // line exactly when it begins one of them.
+  std::set<std::string, std::less<>> suffixes_;
+};
+
+}  // namespace builder

@@ -1,0 +1,204 @@
+#include "builder/create_append.h"
+
+#include <string>
+#include <vector>
+
+#include "builder/already_listed.h"
+#include "builder/area_directory.h"
+#include "builder/description_entry.h"
+#include "listing/listing_format.h"
+#include "listing/text_file.h"
+#include "listing/verify_pass.h"
+#include "platform/console.h"
+#include "platform/dos.h"
+#include "platform/halt.h"
+#include "ui/bar_menu.h"
+#include "ui/popup.h"
+#include "ui/program_state.h"
+#include "ui/questions.h"
+#include "ui/status_line.h"
+#include "ui/text_helpers.h"
+
+namespace builder {
+
+namespace dos = platform::dos;
+
+namespace {
+
+constexpr std::string_view kProgramFile = "ROZODEDU.EXE";
+
+// A yes/no prompt: Y, N or Esc, other keys ignored without echo.
+char ReadYesNo(bool show_status_line) {
+  ui::ProgramState& state = ui::State();
+  for (;;) {
+    state.LastKey = ui::UpperCaseText(std::string(1, platform::ReadKey()))[0];
+    if (show_status_line) ui::ShowStatusLine();
+    if (state.LastKey == 'Y' || state.LastKey == 'N' || state.LastKey == platform::kEsc) {
+      return state.LastKey;
+    }
+  }
+}
+
+void WriteNewListingHeader() {
+  listing::TextFile& out = listing::ListingIn();
+  listing::StrictCreateForWriting(out);
+  const auto& header = listing::NewListingHeader();
+  uint16_t error = listing::WriteLines(out, std::vector<std::string>(header.begin(), header.end()));
+  if (error != 0) platform::RunError(error);
+}
+
+// The walk stops at a write that failed; what was written before stays
+// whole, since every entry goes in as one piece.
+void TellWriteFailed(uint16_t error) {
+  platform::GotoXY(1, 12);
+  platform::Write("Unable to write to listing (error " + std::to_string(error) +
+                  ")! - Press any key to continue - \a");
+  platform::ClrEol();
+  ui::WaitForFreshKey();
+}
+
+enum class WalkEnd { Done, Escaped, WriteFailed };
+
+// Step through the download directory, offering every file not listed yet.
+WalkEnd WalkDownloadDirectory(bool ask_each_file) {
+  ui::ProgramState& state = ui::State();
+  state.Area.AreaPath = ui::Cut(ui::NormalizeDir(state.Area.AreaPath), 60);
+  ListedNames listed;
+  if (state.AppendMode) listed.Load();
+
+  uint16_t found = dos::FindFirst(state.Area.AreaPath + "*.*", dos::kAttrArchive, state.FoundFile);
+  state.AbortFlag = false;
+  for (; found == dos::kOk && !state.AbortFlag; found = dos::FindNext(state.FoundFile)) {
+    const std::string name = state.FoundFile.name;
+    if (name == state.ListingName || name == kProgramFile) continue;
+    platform::GotoXY(1, 11);
+    platform::Write("Checking " + name + " ...");
+    platform::ClrEol();
+    state.LineBuffer = listing::EntryHead(name, state.FoundFile.size);
+    state.NotInListing = !state.AppendMode || !listed.Contains(name);
+    if (!state.NotInListing) continue;
+
+    ui::ClearWorkArea();
+    platform::GotoXY(1, 11);
+    platform::Write(state.LineBuffer);
+    char answer = 'Y';
+    if (ask_each_file) {
+      platform::Write("Do you wish to add " + name + "? [y/n] ");
+      answer = ui::Ask(ui::Question::AddFile, name);
+      if (answer == platform::kEsc) return WalkEnd::Escaped;
+    }
+    if (answer == 'Y') {
+      DescriptionLines lines;
+      if (EnterDescription(lines)) {
+        listing::TextFile& out = listing::ListingIn();
+        if (state.AppendMode) listing::StrictOpenForAppending(out);
+        std::vector<std::string> entry = EntryLines(state.LineBuffer, lines);
+        if (uint16_t error = listing::WriteLines(out, entry); error != 0) {
+          TellWriteFailed(error);
+          return WalkEnd::WriteFailed;
+        }
+        for (const std::string& line : entry) listed.Add(line);
+      }
+      // An import wrote its own lines; they count as listed from now on.
+      listed.Add(state.LineBuffer);
+    } else {
+      ui::ClearWorkArea();
+      platform::GotoXY(1, 11);
+      platform::Write(state.LineBuffer + "Do you wish to erase " + name + "? [y/n] ");
+      answer = ui::Ask(ui::Question::EraseFile, name);
+      if (answer == platform::kEsc) return WalkEnd::Escaped;
+      if (answer == 'Y' && dos::DeleteFile(state.Area.AreaPath + name) != dos::kOk) {
+        platform::Write("\a");
+      }
+    }
+  }
+  return WalkEnd::Done;
+}
+
+// One area, from the existence test to the end of the walk; false when the
+// command is to return to the main menu at once.
+bool BringListingUpToDate(const AreaServices& services) {
+  ui::ProgramState& state = ui::State();
+  if (!EnsureAreaDirectory()) return false;
+  state.CurrentAreaPath = ui::NormalizeDir(state.Area.IsCdRom ? state.Node.CdListPath
+                                                              : state.Area.AreaPath);
+  platform::GotoXY(1, 10);
+  platform::ClrEol();
+  if (!ui::DateChoiceMenu()) return false;
+
+  listing::BindShared(listing::ListingIn(), state.CurrentAreaPath + state.ListingName);
+  if (listing::OpenForReading(listing::ListingIn()) == dos::kOk) {
+    if (!ui::AppendExistingMenu(state.AppendMode)) {
+      listing::CloseListingIn();
+      return false;
+    }
+  }
+  platform::GotoXY(1, 10);
+  platform::Write("Utilize FILE_ID.DIZ for description when found in .ZIP files? [y/n] ");
+  char answer = ReadYesNo(false);
+  if (answer == platform::kEsc) {
+    listing::CloseListingIn();
+    return false;
+  }
+  state.UseFileIdDiz = answer == 'Y';
+  bool ask_each_file = true;
+  if (state.UseFileIdDiz) {
+    ui::ClearWorkArea();
+    platform::GotoXY(1, 10);
+    platform::Write("Automatically add each file found? [y/n] ");
+    answer = ReadYesNo(false);
+    if (answer == platform::kEsc) {
+      listing::CloseListingIn();
+      return false;
+    }
+    ask_each_file = answer != 'Y';
+  }
+  for (int row : {10, 11}) {
+    platform::GotoXY(1, row);
+    platform::ClrEol();
+  }
+  if (!state.AppendMode) WriteNewListingHeader();
+
+  WalkEnd end = WalkDownloadDirectory(ask_each_file);
+  listing::CloseListingIn();
+  if (end == WalkEnd::Escaped) return false;
+  platform::GotoXY(1, 11);
+
+  if (end == WalkEnd::Done && state.AppendMode && services.check_disk_space()) {
+    ui::ClearWorkArea();
+    platform::GotoXY(1, 11);
+    platform::Write("Would you like to check files against listing? [y/n]? ");
+    platform::ClrEol();
+    answer = ReadYesNo(true);
+    platform::WriteLn();
+    if (answer == 'Y') listing::CheckListing(false, false);
+  }
+  return true;
+}
+
+}  // namespace
+
+void CreateAppendCommand(const AreaServices& services) {
+  ui::ProgramState& state = ui::State();
+  for (;;) {
+    state.CurrentArea = services.pick_file_area();
+    state.AbortFlag = state.CurrentArea == 0;
+    if (state.AbortFlag) return;
+    if (!BringListingUpToDate(services)) return;
+
+    ui::ClearWorkArea();
+    uint32_t invisible = InvisibleFileCount(state.Area.AreaPath);
+    if (invisible > 0) {
+      platform::GotoXY(1, 13);
+      platform::Write(std::to_string(invisible) +
+                      " file(s) here have host names that are not 8.3 names; not offered.");
+    }
+    platform::GotoXY(1, 11);
+    platform::Write("Do another? [y/n]? ");
+    platform::ClrEol();
+    if (ReadYesNo(true) != 'Y') return;
+    state.AbortFlag = false;
+  }
+}
+
+}  // namespace builder

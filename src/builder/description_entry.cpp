@@ -1,0 +1,133 @@
+#include "builder/description_entry.h"
+
+#include <algorithm>
+
+#include "builder/file_id_import.h"
+#include "listing/listing_format.h"
+#include "listing/text_file.h"
+#include "platform/console.h"
+#include "platform/halt.h"
+#include "ui/line_editor.h"
+#include "ui/popup.h"
+#include "ui/program_state.h"
+#include "ui/text_helpers.h"
+
+namespace builder {
+
+namespace {
+
+constexpr std::string_view kRuler = "1---|---10----|---20----|---30----|---40----|";
+constexpr uint8_t kFieldMax = 44;
+constexpr size_t kFullTypedLine = 43;
+constexpr size_t kMinimumFirstLine = 10;
+
+std::string Extension(const std::string& name) {
+  size_t dot = name.rfind('.');
+  return dot == std::string::npos ? std::string() : name.substr(dot);
+}
+
+// Writes an imported entry: the listing is reopened for appending and the
+// entry goes in as one piece.
+void WriteImportedEntry(const std::vector<std::string>& lines) {
+  listing::TextFile& out = listing::ListingIn();
+  listing::StrictOpenForAppending(out);
+  if (lines.empty()) return;
+  uint16_t error = listing::WriteLines(out, lines);
+  if (error != 0) platform::RunError(error);
+}
+
+// One pass of typing: fills `lines` from line 1 on.
+void TypeDescription(DescriptionLines& lines, size_t allowed) {
+  ui::ProgramState& state = ui::State();
+  platform::GotoXY(32, 11);
+  platform::ClrEol();
+  platform::GotoXY(1, 10);
+  platform::ClrEol();
+  platform::GotoXY(34, 10);
+  platform::WriteLn("Please enter a description for " +
+                    ui::TrimBlanks(state.LineBuffer.substr(0, 12)) + ".");
+  lines.fill({});
+  platform::GotoXY(34, 11);
+  platform::WriteLn(kRuler);
+
+  std::string carried;
+  size_t n = 1;
+  while (n <= allowed) {
+    bool auto_finish = n != allowed;
+    platform::GotoXY(21, platform::WhereY());
+    platform::Write("Line No. " + ui::IntToText(static_cast<int32_t>(n)) + " = ");
+    int field_x = platform::WhereX();
+    int field_y = platform::WhereY();
+    std::string text = ui::EditLine(kFieldMax, carried, auto_finish);
+    size_t typed_length = text.size();
+    bool ends_in_blank = !text.empty() && text.back() == ' ';
+
+    std::string next_carried;
+    if (typed_length == kFullTypedLine && !ends_in_blank) {
+      // Cut inside a word: the word moves on to the next line.
+      std::string trimmed = ui::TrimBlanks(text);
+      ui::SplitLastWord(trimmed, next_carried);
+      text = trimmed;
+    }
+    text = ui::TrimBlanks(text);
+    carried = next_carried;
+
+    if (!carried.empty()) {
+      // On the last line the editor has already ended the screen line, so
+      // go back to the field's end before rubbing the word out.
+      platform::GotoXY(field_x + static_cast<int>(typed_length), field_y);
+      for (size_t i = 0; i < carried.size(); ++i) platform::Write("\b \b");
+    }
+    platform::WriteLn();
+
+    if (text.empty()) break;
+    if (state.System.DescConversion) text = ui::CapitalizeWords(text);
+    lines[n] = ui::Cut(text, kDescriptionLineMax);
+    ++n;
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> EntryLines(const std::string& head, const DescriptionLines& lines) {
+  std::vector<std::string> out{head + lines[1]};
+  for (size_t n = 2; n <= kDescriptionLines; ++n) {
+    if (!lines[n].empty()) out.push_back(std::string(1, listing::kContinuationMarker) + lines[n]);
+  }
+  return out;
+}
+
+bool EnterDescription(DescriptionLines& lines) {
+  ui::ProgramState& state = ui::State();
+  lines.fill({});
+  // A FILE_ID.DIZ that cannot be removed is someone else's: it must never
+  // become this file's description.
+  bool stale_file_id = !RemoveStaleFileId();
+  const std::string& name = state.FoundFile.name;
+  if (state.UseFileIdDiz && ui::UpperCaseText(Extension(name)) == ".ZIP") {
+    ExtractFileId(state.Area.AreaPath + name);
+  }
+  if (!stale_file_id) {
+    if (std::optional<std::vector<std::string>> imported = ReadFileId(state.LineBuffer)) {
+      WriteImportedEntry(*imported);
+      return false;
+    }
+  }
+
+  size_t allowed = std::clamp<size_t>(state.System.DescLinesAllowed, 1, kDescriptionLines);
+  for (int pass = 1; pass <= 2; ++pass) {
+    TypeDescription(lines, allowed);
+    if (lines[1].size() >= kMinimumFirstLine) break;
+    if (pass == 2) {
+      platform::WriteLn("The description must be at least 10 characters.");
+      platform::Write(ui::kPressAnyKey);
+      ui::WaitForFreshKey();
+      platform::WriteLn();
+    }
+  }
+  bool accepted = lines[1].size() >= kMinimumFirstLine;
+  ui::ClearWorkArea();
+  return accepted;
+}
+
+}  // namespace builder

@@ -1,0 +1,63 @@
+#include "builder/file_id_import.h"
+
+#include "listing/listing_format.h"
+#include "listing/text_file.h"
+#include "platform/console.h"
+#include "platform/dos.h"
+#include "platform/environment.h"
+#include "ui/popup.h"
+#include "ui/program_state.h"
+#include "ui/text_helpers.h"
+
+namespace builder {
+
+namespace dos = platform::dos;
+
+namespace {
+constexpr std::string_view kFileIdName = "FILE_ID.DIZ";
+
+bool FileIdPresent() {
+  dos::SearchRec found;
+  return dos::FindFirst(kFileIdName, dos::kAttrAnyFile & ~dos::kAttrDirectory & ~dos::kAttrVolume,
+                        found) == dos::kOk;
+}
+}  // namespace
+
+bool RemoveStaleFileId() {
+  dos::DeleteFile(kFileIdName);
+  return !FileIdPresent();
+}
+
+void ExtractFileId(const std::string& archive_path) {
+  int x = platform::WhereX();
+  int y = platform::WhereY();
+  ui::OpenPopup(1, 1, 80, 25, 0, "");
+  std::optional<std::string> interpreter = platform::GetEnv("COMSPEC");
+  if (interpreter) {
+    platform::Exec(*interpreter, "/C PKUNZIP " + archive_path + " FILE_ID.DIZ -o");
+  }
+  ui::ClosePopup(x, y);
+}
+
+std::optional<std::vector<std::string>> ReadFileId(const std::string& head) {
+  if (!FileIdPresent()) return std::nullopt;
+  listing::TextFile file;
+  listing::BindPlain(file, kFileIdName);
+  if (listing::OpenForReading(file) != dos::kOk) return std::nullopt;
+  std::vector<std::string> lines;
+  std::string prefix = head;
+  bool at_end = false;
+  while (listing::AtEnd(file, at_end) == dos::kOk && !at_end) {
+    std::string line;
+    if (listing::ReadLine(file, line, 255) != dos::kOk) break;
+    std::string text = ui::Cut(ui::TrimBlanks(line), kImportedLineMax);
+    if (text.empty()) continue;
+    lines.push_back(prefix + text);
+    prefix = std::string(1, listing::kContinuationMarker);
+  }
+  listing::Close(file);
+  dos::DeleteFile(kFileIdName);
+  return lines;
+}
+
+}  // namespace builder

@@ -1,0 +1,113 @@
+#include "e2e/tmux_session.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace e2e {
+
+std::string RunCapture(const std::vector<std::string>& argv, int* exit_code) {
+  int out[2];
+  if (pipe(out) != 0) throw std::runtime_error("pipe failed");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = 0;
+  int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  if (rc != 0) {
+    close(out[0]);
+    throw std::runtime_error("cannot start " + argv[0]);
+  }
+  std::string text;
+  char buffer[4096];
+  ssize_t n = 0;
+  while ((n = read(out[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
+  close(out[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (exit_code) *exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return text;
+}
+
+TmuxSession::TmuxSession(const std::string& command, const std::string& cwd,
+                         const std::vector<std::string>& environment, int columns, int rows) {
+  char pattern[] = "/tmp/rozodedu-tmux-XXXXXX";
+  if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
+  socket_dir_ = pattern;
+  socket_ = socket_dir_ + "/socket";
+  std::string script;
+  for (const std::string& assignment : environment) script += "export '" + assignment + "'; ";
+  script += command + "; printf '\\n[exit %d]\\n' $?; sleep 600";
+  Tmux({"-f", "/dev/null", "new-session", "-d", "-x", std::to_string(columns), "-y",
+        std::to_string(rows), "-c", cwd, "/bin/sh", "-c", script});
+  Tmux({"set-option", "-g", "status", "off"});
+  Resize(columns, rows);
+}
+
+TmuxSession::~TmuxSession() {
+  try {
+    Tmux({"kill-server"});
+  } catch (...) {
+  }
+  std::error_code ignored;
+  std::filesystem::remove_all(socket_dir_, ignored);
+}
+
+std::string TmuxSession::Tmux(const std::vector<std::string>& args) const {
+  std::vector<std::string> argv{"tmux", "-S", socket_};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return RunCapture(argv);
+}
+
+void TmuxSession::Type(std::string_view text) { Tmux({"send-keys", "-l", std::string(text)}); }
+
+void TmuxSession::Press(std::string_view key) { Tmux({"send-keys", std::string(key)}); }
+
+void TmuxSession::Resize(int columns, int rows) {
+  Tmux({"resize-window", "-x", std::to_string(columns), "-y", std::to_string(rows)});
+}
+
+std::string TmuxSession::Screen() const { return Tmux({"capture-pane", "-p"}); }
+
+std::string TmuxSession::ScreenWithColours() const { return Tmux({"capture-pane", "-p", "-e"}); }
+
+bool TmuxSession::WaitFor(std::string_view text, std::chrono::milliseconds timeout) const {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (Screen().find(text) != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+int TmuxSession::WaitForExit(std::chrono::milliseconds timeout) const {
+  if (!WaitFor("[exit ", timeout)) return -1;
+  std::smatch match;
+  std::string screen = Screen();
+  static const std::regex kExit(R"(\[exit (\d+)\])");
+  if (!std::regex_search(screen, match, kExit)) return -1;
+  return std::stoi(match[1]);
+}
+
+int TmuxSession::ProgramPid() const {
+  std::string shell_pid = Tmux({"display-message", "-p", "#{pane_pid}"});
+  std::string children = RunCapture({"pgrep", "-P", std::to_string(std::stoi(shell_pid))});
+  if (children.empty()) return 0;
+  return std::stoi(children);
+}
+
+}  // namespace e2e
