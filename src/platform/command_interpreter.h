@@ -1,0 +1,13 @@
+#pragma once
+// The built-in command interpreter that COMSPEC names. It runs one command
+// line given with /C and knows one external command, PKUNZIP; the line is
+// split on blanks here, never handed to a host shell.
+#include <string_view>
+
+namespace platform {
+
+// Runs a command tail such as "/C PKUNZIP C:\FILES\A.ZIP FILE_ID.DIZ -o".
+// A tail without /C would start an interactive session: it does nothing.
+void RunCommandInterpreter(std::string_view command_tail);
+
+}  // namespace platform
