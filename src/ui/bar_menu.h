@@ -12,8 +12,11 @@ struct BarMenu {
   std::string_view letters;             // one per item, in item order
 };
 
-// Runs the menu with the given highlight flags (indices 1..item_count),
-// closes it and returns LastKey: the chosen item's letter or Esc.
+// Runs the menu in the given highlight flags (indices 1..item_count; item 1
+// is highlighted on every opening), closes it with the cursor put back at
+// MenuCursorX, MenuCursorY and returns LastKey: the chosen item's letter
+// (Enter gives the highlighted one's) or Esc. The colours are left as the
+// close sets them.
 char RunBarMenu(const BarMenu& menu, std::array<bool, 6>& highlight);
 
 bool AppendExistingMenu(bool& append);

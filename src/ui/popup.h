@@ -2,6 +2,7 @@
 // Pop-up boxes that save the screen under them and put it back on close,
 // the work-area clear, and the small pieces every menu is made of.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,11 @@ void OpenPopup(int x1, int y1, int x2, int y2, uint8_t background, std::string_v
 void ClosePopup(int x, int y);
 void DetectTextScreen();
 bool IsMonochrome();
+// Whether a saved area is held (a pop-up is open).
+bool PopupOpen();
+// The heap the saved area comes from is 9,600 bytes; tests may shrink it to
+// see an open refused for lack of memory. nullopt restores the real limit.
+void SetPopupHeapLimitForTests(std::optional<size_t> bytes);
 
 void ClearWorkArea();
 
