@@ -1,0 +1,184 @@
+#include "listing/verify_pass.h"
+
+#include <string>
+#include <string_view>
+
+#include "listing/listing_format.h"
+#include "listing/text_file.h"
+#include "platform/console.h"
+#include "platform/dos.h"
+#include "ui/program_state.h"
+#include "ui/questions.h"
+#include "ui/status_line.h"
+#include "ui/text_helpers.h"
+
+namespace listing {
+namespace {
+
+constexpr size_t kLineCapacity = 255;
+constexpr size_t kNameColumns = 12;
+constexpr size_t kSizeField = 11;   // columns 13-23
+constexpr size_t kDateColumn = 24;  // 1-based
+constexpr size_t kDateField = 10;   // columns 24-33
+constexpr int kMessageRow = 11;
+
+constexpr std::string_view kScratchName = "ZUVEDEV.$$$";
+
+constexpr std::string_view kCannotOpen =
+    "Unable to perform file check! - Press any key to continue - ";
+constexpr std::string_view kCannotCreate =
+    "Unable to create new listing! - Press any key to continue - ";
+constexpr std::string_view kCannotRead =
+    "Unable to read listing! - Press any key to continue - ";
+constexpr std::string_view kCannotWrite =
+    "Unable to write new listing! - Press any key to continue - ";
+constexpr std::string_view kCannotReplace =
+    "Unable to replace listing! - Press any key to continue - ";
+
+// The message line of the pass, a bell, then any one key. An extended key
+// comes as 0 and its scan code, so the loop reads on to the scan code.
+void TellAndWait(std::string_view text) {
+  platform::GotoXY(1, kMessageRow);
+  platform::Write(text);
+  platform::WriteChar(platform::kBell);
+  auto& state = ui::State();
+  do {
+    state.LastKey = 0;
+    state.LastKey = platform::ReadKey();
+    ui::ShowStatusLine();
+  } while (state.LastKey == 0);
+}
+
+// A listing's name column is outside text: only a plain 8.3 name may reach
+// the directory search, so a wildcard or a path in it cannot make the pass
+// look at (and copy the size or date of) some other file.
+bool IsPlainFileName(std::string_view name) {
+  if (name.find_first_of("*?\\/:") != std::string_view::npos) return false;
+  return platform::dos::IsDosName(name);
+}
+
+// One lookup of the entry's exact name in the area's directory. Ordinary
+// and archive files only: hidden and system files count as missing.
+bool FindEntryFile(std::string_view name, platform::dos::SearchRec& found) {
+  if (!IsPlainFileName(name)) return false;
+  const std::string path = ui::State().Area.AreaPath + std::string(name);
+  return platform::dos::FindFirst(path, platform::dos::kAttrArchive, found) ==
+         platform::dos::kOk;
+}
+
+void RewriteSize(std::string& line, int32_t size) {
+  std::string field = SizeText(size);
+  if (field.size() < kSizeField) field.insert(0, kSizeField - field.size(), ' ');
+  std::string rewritten = line.substr(0, kNameColumns) + field;
+  if (line.size() > kNameColumns + kSizeField) rewritten += line.substr(kNameColumns + kSizeField);
+  line = ui::Cut(rewritten, kLineCapacity);
+}
+
+void RewriteDate(std::string& line, const platform::dos::SearchRec& found) {
+  ui::State().FoundFile = found;
+  const size_t at = kDateColumn - 1;
+  if (line.size() > at) line.erase(at, kDateField);
+  line.insert(at < line.size() ? at : line.size(), DateText());
+  line = ui::Cut(line, kLineCapacity);
+}
+
+// The new listing is built in the scratch file; until it is complete and on
+// the disk nothing touches the listing itself. On any failure the scratch
+// file goes and the listing stays exactly as it was.
+void DiscardScratch() {
+  CloseListingOut();
+  Erase(ListingOut());
+}
+
+enum class CopyResult { Done, ReadFailed, WriteFailed };
+
+CopyResult CopyEntries(bool fix_sizes, bool fix_dates) {
+  TextFile& in = ListingIn();
+  TextFile& out = ListingOut();
+  std::string& line = ui::State().LineBuffer;
+  bool purging = false;
+  for (;;) {
+    bool at_end = false;
+    if (AtEnd(in, at_end) != 0) return CopyResult::ReadFailed;
+    if (at_end) return CopyResult::Done;
+    if (ReadLine(in, line, kLineCapacity) != 0) return CopyResult::ReadFailed;
+
+    if (IsEntryLine(line)) {
+      purging = false;
+      const std::string name = ui::TrimBlanks(std::string_view(line).substr(0, kNameColumns));
+      platform::GotoXY(1, kMessageRow);
+      platform::Write("Checking " + name + " ...");
+      platform::ClrEol();
+
+      platform::dos::SearchRec found;
+      if (!FindEntryFile(name, found)) {
+        platform::GotoXY(1, kMessageRow);
+        platform::Write(name + " not found! Purge from list? [y/n] ");
+        if (ui::Ask(ui::Question::PurgeMissing, name) == 'Y') {
+          purging = true;
+          continue;
+        }
+      } else {
+        if (fix_sizes) RewriteSize(line, found.size);
+        if (fix_dates) RewriteDate(line, found);
+      }
+    } else if (purging) {
+      continue;
+    }
+
+    if (WriteLine(out, line) != 0) return CopyResult::WriteFailed;
+  }
+}
+
+}  // namespace
+
+void CheckListing(bool fix_sizes, bool fix_dates) {
+  CloseListingIn();
+  CloseListingOut();
+
+  const auto& state = ui::State();
+  const std::string listing_path = state.CurrentAreaPath + state.ListingName;
+  const std::string scratch_path = state.CurrentAreaPath + std::string(kScratchName);
+
+  TextFile& in = ListingIn();
+  TextFile& out = ListingOut();
+  BindShared(in, listing_path);
+  if (OpenForReading(in) != 0) {
+    TellAndWait(kCannotOpen);
+    return;
+  }
+
+  // A scratch file left by a pass that died never held the only copy of
+  // anything: the listing was not touched before the final move.
+  BindShared(out, scratch_path);
+  Erase(out);
+  if (CreateForWriting(out) != 0) {
+    CloseListingIn();
+    DiscardScratch();
+    TellAndWait(kCannotCreate);
+    return;
+  }
+
+  const CopyResult copied = CopyEntries(fix_sizes, fix_dates);
+  if (copied != CopyResult::Done) {
+    CloseListingIn();
+    DiscardScratch();
+    TellAndWait(copied == CopyResult::ReadFailed ? kCannotRead : kCannotWrite);
+    return;
+  }
+  // Only a new listing whose every byte is on the disk may take the name.
+  if (Commit(out) != 0 || Close(out) != 0) {
+    CloseListingIn();
+    DiscardScratch();
+    TellAndWait(kCannotWrite);
+    return;
+  }
+  CloseListingIn();
+  if (platform::dos::ReplaceFile(scratch_path, listing_path) != platform::dos::kOk) {
+    Erase(out);
+    TellAndWait(kCannotReplace);
+    return;
+  }
+}
+
+}  // namespace listing
