@@ -93,7 +93,11 @@ void PrepareBinding(TextFile& file, std::string_view path, Binding binding) {
   file.state = FileState::Closed;
   file.binding = binding;
   file.requested = OpenKind::Read;
-  if (file.buffer.size() < kTransferBufferSize) file.buffer.resize(kTransferBufferSize);
+  // A piece larger than the buffer grew it for one write; back to normal.
+  if (file.buffer.size() != kTransferBufferSize) {
+    file.buffer.assign(kTransferBufferSize, 0);
+    file.buffer.shrink_to_fit();
+  }
   file.position = 0;
   file.end = 0;
   file.path = std::string(path);
