@@ -494,7 +494,7 @@ void ApplyPatches(std::string& record, const Args& args) {
   for (const std::string& patch : args.patches) {
     size_t colon = patch.find(':');
     if (colon == std::string::npos) Fail(args.line, "patch= is OFFSET:HEXBYTES, like patch=18:FF");
-    auto offset = static_cast<size_t>(ParseNumber(patch.substr(0, colon), record.size(), args.line, "patch offset"));
+    auto offset = static_cast<size_t>(ParseNumber(patch.substr(0, colon), 0xFFFFFFFFull, args.line, "patch offset"));
     std::string bytes = ParseHex(patch.substr(colon + 1), args.line);
     if (bytes.empty() || offset + bytes.size() > record.size()) {
       Fail(args.line, "patch=" + patch + " does not fit the " + std::to_string(record.size()) + "-byte record");
