@@ -277,6 +277,15 @@ void KillChild(pid_t pid) {
 // wait status.
 int Reap(pid_t pid, Clock::time_point deadline) {
   int status = 0;
+#ifdef SYS_pidfd_open
+  // Where the kernel can say when the child ends, wait for exactly that.
+  Fd pidfd(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
+  if (pidfd.fd >= 0) {
+    pollfd p{pidfd.fd, POLLIN, 0};
+    while (poll(&p, 1, MillisecondsLeft(deadline)) < 0 && errno == EINTR) {
+    }
+  }
+#endif
   long pause_ns = 200'000;
   for (;;) {
     pid_t r = waitpid(pid, &status, WNOHANG);

@@ -324,7 +324,7 @@ class PkunzipFallbackTest : public PkunzipTest {
     ExtractOptions options;
     options.unzip_candidates = {(temp.path / "missing-unzip").string(),
                                 FakeProgram(temp.path, "unzip", body).string()};
-    options.unzip_timeout_ms = 500;
+    options.unzip_timeout_ms = 1500;  // short, with room for a loaded machine
     return options;
   }
 };
@@ -394,7 +394,7 @@ TEST_F(PkunzipFallbackTest, ChildFailureHangAndFloodAreHandled) {
 
 TEST_F(PkunzipFallbackTest, ChildRunsUnderResourceLimits) {
   ASSERT_TRUE(Extract(Raw({Deflate64("FILE_ID.DIZ", "x")}), Fake("ulimit -f; ulimit -c; ulimit -t")));
-  EXPECT_EQ(Output(), "0\n0\n1\n");
+  EXPECT_EQ(Output(), "0\n0\n2\n");  // CPU seconds: the timeout rounded up
 }
 
 TEST_F(PkunzipFallbackTest, NoUnzipInstalledGivesNoFile) {
