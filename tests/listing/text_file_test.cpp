@@ -1,7 +1,10 @@
 #include "listing/text_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cstdlib>
 #include <filesystem>
@@ -441,6 +444,32 @@ TEST_F(TextFiles, FailedWriteMetAtCloseOrInStrictForm) {
   }
   listing::CloseListingOut();
   EXPECT_EQ(Get("LIST.TXT"), "");
+}
+
+// A full disk takes part of a piece and reports no error; the layer sees
+// the short count, gives 101 and takes the part back. A file size limit
+// stands in for the full disk.
+TEST_F(TextFiles, ShortWriteIsError101AndTakenBack) {
+  TextFile& out = listing::ListingOut();
+  listing::BindShared(out, "C:\\LIST.TXT");
+  ASSERT_EQ(listing::CreateForWriting(out), 0);
+  ASSERT_EQ(listing::WriteLine(out, "first"), 0);
+  ASSERT_EQ(listing::Flush(out), 0);
+
+  rlimit old_limit{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  const auto old_handler = signal(SIGXFSZ, SIG_IGN);
+  rlimit limit = old_limit;
+  limit.rlim_cur = 20;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  ASSERT_EQ(listing::WriteLines(out, {std::string(30, 'x'), "more"}), 0);
+  const uint16_t flushed = listing::Flush(out);
+  setrlimit(RLIMIT_FSIZE, &old_limit);
+  signal(SIGXFSZ, old_handler);
+
+  EXPECT_EQ(flushed, dos::kDiskWriteError);
+  EXPECT_EQ(listing::Close(out), dos::kDiskWriteError);
+  EXPECT_EQ(Get("LIST.TXT"), "first\r\n");
 }
 
 // An entry's lines go out in one DOS write: either all of them reach the
