@@ -68,6 +68,10 @@ bool KeyPressed();
 char ReadKey();
 bool InsertToggle();
 void SetInsertToggle(bool on);
+// Key bytes already taken from the backend but not yet returned by
+// ReadKey: the scan code of an extended key whose 0 was read, a key that
+// KeyPressed saw.
+unsigned PendingKeyBytes();
 
 void Delay(unsigned milliseconds);
 

@@ -3,6 +3,8 @@
 // errors of strict I/O throw, and the entry point catches, runs the exit
 // handler, restores the terminal and returns the code.
 #include <cstdint>
+#include <functional>
+#include <string>
 
 namespace platform {
 
@@ -19,5 +21,13 @@ using ExitHandlerFn = void (*)();
 void SetExitHandler(ExitHandlerFn handler);
 void RunExitHandlerOnce();
 void ResetExitHandler();
+
+// Runs body the way the entry point does: a HaltRequest thrown inside ends
+// it; then the exit handler runs once (after a normal return too). Returns
+// the exit code: 0 after a normal return, the Halt code, or the run-time
+// error number, in which case runtime_error_line is "Runtime error N"
+// (else empty). A halt inside the exit handler replaces the outcome. Any
+// other exception still runs the exit handler, then goes on up.
+int RunGuarded(const std::function<void()>& body, std::string& runtime_error_line);
 
 }  // namespace platform

@@ -1,6 +1,8 @@
 #pragma once
 // A headless console for one test: installed on construction, with the
-// console and the program-wide state reset, removed on destruction. Keys
+// console reset, removed on destruction. The program-wide state belongs to
+// the ui layer, which this harness does not link: tests above platform
+// call ui::ResetState() themselves. Keys
 // are scripted ahead; running out of keys fails the test with a dump of the
 // screen (platform::KeysExhausted is thrown).
 #include <cstdint>
@@ -19,7 +21,10 @@ class HeadlessScreen {
   HeadlessScreen& operator=(const HeadlessScreen&) = delete;
 
   // Raw key bytes as ReadKey gives them: "\0H" (0 then scan 48h) is Up.
+  // Scripted keys are typed one at a time as the program waits for a key;
+  // typed-ahead keys are already waiting (a key-waiting test sees them).
   void Keys(std::string_view raw);
+  void Typeahead(std::string_view raw);
   void Key(char c);
   void Extended(uint8_t scan);
   size_t KeysLeft() const;
