@@ -33,7 +33,8 @@ void SetCursorVisible(bool visible);
 void DiscardWaitingKeys();
 // "Press your favorite key to continue... ": the shared key-wait prompt.
 inline constexpr std::string_view kPressAnyKey = "Press your favorite key to continue... ";
-// Discards waiting keys, then reads exactly one into LastKey.
+// Discards waiting keys, then reads exactly one keystroke into LastKey (0
+// for an extended key, whose scan code is read and dropped with it).
 void WaitForFreshKey();
 
 }  // namespace ui

@@ -327,4 +327,25 @@ TEST(CursorShape, UnderlineOrHidden) {
   EXPECT_EQ(platform::CursorEndLine(), 7);
 }
 
+TEST(CursorShape, MonochromeUnderlineIsLower) {
+  HeadlessScreen screen;
+  screen.backend().SetMonochrome(true);
+  ui::SetCursorVisible(false);
+  EXPECT_FALSE(screen.CursorVisible());
+  ui::SetCursorVisible(true);
+  EXPECT_EQ(platform::CursorStartLine(), 12);
+  EXPECT_EQ(platform::CursorEndLine(), 13);
+}
+
+TEST(TextScreen, DetectedOnEveryOpening) {
+  HeadlessScreen screen;
+  ui::ResetState();
+  ui::DetectTextScreen();
+  EXPECT_FALSE(ui::IsMonochrome());
+  screen.backend().SetMonochrome(true);
+  ui::OpenPopup(26, 10, 58, 15, 1, "Mono");
+  EXPECT_TRUE(ui::IsMonochrome());
+  ui::ClosePopup(1, 1);
+}
+
 }  // namespace
