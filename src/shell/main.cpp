@@ -17,5 +17,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "rozodedu: %s\n", problem.c_str());
     return 1;
   }
-  return platform::RunOnTerminal(&shell::RunProgram);
+  return platform::RunOnTerminal([] {
+    shell::RunProgram();
+    return 0;
+  });
 }
