@@ -62,7 +62,7 @@ ProgramState& State();
 // All zero again, as at program start (tests call it between runs).
 void ResetState();
 
-// The fixed-length strings of the original cut on assignment.
+// Texts of a fixed maximum length are cut when they are assigned.
 inline std::string Cut(std::string_view text, size_t max_length) {
   return std::string(text.substr(0, max_length));
 }
