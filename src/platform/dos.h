@@ -20,8 +20,12 @@ constexpr uint16_t kPathNotFound = 3;
 constexpr uint16_t kTooManyOpenFiles = 4;
 constexpr uint16_t kAccessDenied = 5;
 constexpr uint16_t kInvalidHandle = 6;
+constexpr uint16_t kInvalidAccess = 0x0C;
 constexpr uint16_t kInvalidDrive = 15;
+constexpr uint16_t kNotSameDevice = 0x11;
 constexpr uint16_t kNoMoreFiles = 0x12;
+constexpr uint16_t kWriteFault = 0x1D;
+constexpr uint16_t kReadFault = 0x1E;
 constexpr uint16_t kSharingViolation = 0x20;
 // Run-time codes of the text-file layer.
 constexpr uint16_t kDiskReadError = 100;
@@ -49,11 +53,15 @@ constexpr uint8_t kSeekFromStart = 0;
 constexpr uint8_t kSeekFromCurrent = 1;
 constexpr uint8_t kSeekFromEnd = 2;
 
-// Handles.
+// Handles, numbered from 5 up (0-4 are the standard devices); at most 15
+// files are open at once, as with DOS's default handle table. A file whose
+// host mode has no owner write bit is read-only, for root too: opening it
+// for writing, creating over it and deleting it give 5.
 uint16_t OpenFile(std::string_view path, uint8_t mode, uint16_t& handle);
 uint16_t CreateFile(std::string_view path, uint8_t attributes, uint16_t& handle);
 uint16_t ReadFile(uint16_t handle, void* buffer, uint32_t count, uint32_t& read);
-// Like DOS, a full disk gives fewer bytes written than asked and no error.
+// Like DOS, a full disk gives fewer bytes written than asked and no error,
+// and a write of 0 bytes sets the end of the file at the current position.
 uint16_t WriteFile(uint16_t handle, const void* buffer, uint32_t count, uint32_t& written);
 uint16_t SeekFile(uint16_t handle, int32_t offset, uint8_t origin, uint32_t& position);
 uint16_t CloseFile(uint16_t handle);
@@ -64,7 +72,9 @@ uint16_t CommitFile(uint16_t handle);
 uint16_t DeleteFile(std::string_view path);
 uint16_t RenameFile(std::string_view old_path, std::string_view new_path);
 // Moves a file over another in one atomic step (the old target goes); both
-// must lie on one drive. Our own service: DOS had none.
+// must lie on one drive (else 11h). The directory is committed to the disk
+// afterwards; the caller commits the file's data first. Our own service:
+// DOS had none.
 uint16_t ReplaceFile(std::string_view from_path, std::string_view to_path);
 
 // Directory search. The found name is the host name as an upper-case 8.3
@@ -81,6 +91,14 @@ struct SearchRec {
   std::string pattern;               // the 8.3 pattern, upper case
   uint8_t search_attr = 0;
 };
+// The pattern is a path whose last component may hold * and ? (matched the
+// DOS way, on the name's 8 + 3 character fields); without wildcards the
+// name is looked up directly. Ordinary files always match, directories only
+// with 10h in the mask; read-only (01h) when the host file has no owner
+// write bit. Host names beginning with a dot are not 8.3 names and so are
+// never seen: no host file is hidden or system. Dates before 1980 read as
+// 1980-01-01. FindFirst gives 2 when nothing matches (3 when the directory
+// is missing); FindNext gives 12h after the last match.
 uint16_t FindFirst(std::string_view path_pattern, uint8_t attributes, SearchRec& rec);
 uint16_t FindNext(SearchRec& rec);
 
@@ -91,11 +109,16 @@ void SelectDrive(uint8_t drive);
 // The current directory of a drive without drive letter and leading
 // backslash ("FILES\NEW", "" at the root).
 uint16_t GetCurrentDir(uint8_t drive, std::string& dir);
+// Changes a drive's current directory; like Turbo Pascal's ChDir, a path
+// with a drive letter also makes that drive current. The host working
+// directory follows the current drive's current directory.
 uint16_t ChangeDir(std::string_view path);
 uint16_t MakeDir(std::string_view path);
 // Free bytes, clamped to the signed 32-bit range; -1 for an invalid drive.
 int32_t DiskFree(uint8_t drive);
 uint8_t MajorVersion();
+// Tests set another version to see the DOS 2 paths; ResetDos restores it.
+void SetMajorVersion(uint8_t major);
 
 // The record-file open mode: the mode byte that opens of fixed-size record
 // files use (the configuration files).
@@ -104,7 +127,8 @@ void SetRecordFileMode(uint8_t mode);
 
 // The host path a DOS path names now (existing components matched without
 // regard to case, a last component that does not exist taken as written);
-// empty when the drive is not mapped or the path is not a DOS path.
+// empty when the drive is not mapped, a directory on the way is missing or
+// the path is not a DOS path. ".." never leaves a drive's root.
 std::string HostPath(std::string_view dos_path);
 // The DOS path of a host directory, or empty when no mapped drive holds it
 // or a component is not a DOS name.
@@ -125,5 +149,10 @@ std::string ResetDos();
 enum class FaultOp { Write, Create, Rename, Erase, Commit, Open, Close, Read, Replace };
 void InjectFault(FaultOp op, int nth, uint16_t code);
 void ClearFaults();
+
+// How many times the layer has read a host directory whole (searches with
+// wildcards, and name lookups that had to fall back to a scan). Tests use it
+// to see that lookups in big directories do not scan for every name.
+uint64_t DirectoryScanCount();
 
 }  // namespace platform::dos

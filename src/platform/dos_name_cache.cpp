@@ -1,0 +1,166 @@
+#include "platform/dos_name_cache.h"
+
+#include <dirent.h>
+
+#include <cerrno>
+#include <ctime>
+#include <unordered_map>
+
+#include "platform/dos.h"
+#include "platform/dos_host_names.h"
+
+namespace platform::dos {
+namespace {
+
+uint64_t scan_count = 0;
+
+struct Stamp {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  timespec mtime{};
+  timespec ctime{};
+  bool operator==(const Stamp& other) const {
+    return dev == other.dev && ino == other.ino && mtime.tv_sec == other.mtime.tv_sec &&
+           mtime.tv_nsec == other.mtime.tv_nsec && ctime.tv_sec == other.ctime.tv_sec &&
+           ctime.tv_nsec == other.ctime.tv_nsec;
+  }
+};
+
+struct NameMap {
+  Stamp stamp;
+  // A change made later within the same tick of the file system's clock
+  // would leave the stamp as it is: a map read in the tick of the last
+  // change can vouch for the names it holds, not for the ones it lacks.
+  bool complete = false;
+  std::unordered_map<std::string, std::string> by_upper;  // upper-case -> host name
+};
+
+constexpr size_t kMaxMaps = 16;
+
+std::unordered_map<std::string, NameMap>& Maps() {
+  static std::unordered_map<std::string, NameMap> maps;
+  return maps;
+}
+
+Stamp StampOf(const struct stat& info) {
+  return {info.st_dev, info.st_ino, info.st_mtim, info.st_ctim};
+}
+
+bool Before(const timespec& a, const timespec& b) {
+  return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+// True when no change after `read_start` can keep the directory's ctime.
+// File systems stamp changes with the coarse real-time clock; one whose
+// stamps carry no nanoseconds counts in whole seconds (or two).
+bool StampIsSettled(const Stamp& stamp, const timespec& read_start) {
+  timespec limit = stamp.ctime;
+  if (limit.tv_nsec == 0) limit.tv_sec += 2;
+  return Before(limit, read_start);
+}
+
+bool Probe(const std::string& host_dir, const std::string& name, struct stat& info) {
+  return lstat(detail::JoinHost(host_dir, name).c_str(), &info) == 0;
+}
+
+NameMap* Rebuild(const std::string& host_dir, const struct stat& dir_info) {
+  timespec read_start{};
+  clock_gettime(CLOCK_REALTIME_COARSE, &read_start);
+  std::vector<std::string> names;
+  if (!detail::ReadDirectory(host_dir, names)) return nullptr;
+  auto& maps = Maps();
+  if (maps.size() >= kMaxMaps && maps.find(host_dir) == maps.end()) maps.clear();
+  NameMap& map = maps[host_dir];
+  map.stamp = StampOf(dir_info);
+  map.complete = StampIsSettled(map.stamp, read_start);
+  map.by_upper.clear();
+  for (std::string& name : names) {
+    if (!IsDosName(name)) continue;
+    std::string upper = detail::UpperAscii(name);
+    auto [it, added] = map.by_upper.emplace(std::move(upper), name);
+    // Two host names that differ only in case: the smaller one wins, so
+    // the choice does not depend on the order the directory gives.
+    if (!added && name < it->second) it->second = name;
+  }
+  return &map;
+}
+
+}  // namespace
+
+uint64_t DirectoryScanCount() { return scan_count; }
+
+namespace detail {
+
+std::string JoinHost(std::string_view dir, std::string_view name) {
+  std::string out(dir);
+  if (out.empty() || out.back() != '/') out += '/';
+  out += name;
+  return out;
+}
+
+bool ReadDirectory(const std::string& host_dir, std::vector<std::string>& names) {
+  ++scan_count;
+  names.clear();
+  DIR* dir = opendir(host_dir.c_str());
+  if (dir == nullptr) return false;
+  errno = 0;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  const int error = errno;
+  closedir(dir);
+  errno = error;
+  return error == 0;
+}
+
+Lookup FindHostName(const std::string& host_dir, std::string_view dos_name,
+                    std::string& host_name, struct stat& info) {
+  const std::string as_written(dos_name);
+  const std::string upper = UpperAscii(dos_name);
+  const std::string lower = LowerAscii(dos_name);
+  for (const std::string* candidate : {&as_written, &upper, &lower}) {
+    if (candidate != &as_written && *candidate == as_written) continue;
+    if (candidate == &lower && lower == upper) continue;
+    if (Probe(host_dir, *candidate, info)) {
+      host_name = *candidate;
+      return Lookup::Found;
+    }
+  }
+
+  struct stat dir_info{};
+  if (stat(host_dir.c_str(), &dir_info) != 0 || !S_ISDIR(dir_info.st_mode)) {
+    return Lookup::DirectoryGone;
+  }
+  auto& maps = Maps();
+  auto it = maps.find(host_dir);
+  NameMap* map = it == maps.end() ? nullptr : &it->second;
+  bool fresh = false;
+  if (map == nullptr || !(map->stamp == StampOf(dir_info))) {
+    map = Rebuild(host_dir, dir_info);
+    fresh = true;
+    if (map == nullptr) return Lookup::Missing;
+  }
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    auto hit = map->by_upper.find(upper);
+    if (hit != map->by_upper.end()) {
+      if (Probe(host_dir, hit->second, info)) {
+        host_name = hit->second;
+        return Lookup::Found;
+      }
+    } else if (map->complete) {
+      return Lookup::Missing;
+    }
+    // A stale hit, or a miss the map cannot vouch for: read it once more.
+    if (fresh) break;
+    map = Rebuild(host_dir, dir_info);
+    fresh = true;
+    if (map == nullptr) return Lookup::Missing;
+  }
+  return Lookup::Missing;
+}
+
+void ForgetNameMaps() { Maps().clear(); }
+
+}  // namespace detail
+}  // namespace platform::dos

@@ -1,0 +1,30 @@
+#pragma once
+// Finding the host name a DOS name stands for in one host directory,
+// without regard to case, at about one lookup per name whatever the
+// directory's size.
+#include <sys/stat.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform::dos::detail {
+
+enum class Lookup { Found, Missing, DirectoryGone };
+
+// Tries the name as written, upper-cased and lower-cased (one lstat each),
+// then the directory's cached name map, which is read again when the
+// directory has changed. On Found, `host_name` and `info` (lstat) are set.
+Lookup FindHostName(const std::string& host_dir, std::string_view dos_name,
+                    std::string& host_name, struct stat& info);
+
+// Every host name in the directory, "." and ".." left out; counts one scan.
+// False when the directory cannot be read (errno tells why).
+bool ReadDirectory(const std::string& host_dir, std::vector<std::string>& names);
+
+void ForgetNameMaps();
+
+// dir + "/" + name, without doubling the root's slash.
+std::string JoinHost(std::string_view dir, std::string_view name);
+
+}  // namespace platform::dos::detail
