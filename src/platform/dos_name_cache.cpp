@@ -114,16 +114,32 @@ bool ReadDirectory(const std::string& host_dir, std::vector<std::string>& names)
   return error == 0;
 }
 
+// Which spelling last found a name in a directory: as written, upper or
+// lower case. Tried first next time, so that a directory of lower-case host
+// names costs one lstat per upper-case DOS name, not two.
+namespace {
+std::unordered_map<std::string, int>& Spellings() {
+  static std::unordered_map<std::string, int> spellings;
+  return spellings;
+}
+}  // namespace
+
 Lookup FindHostName(const std::string& host_dir, std::string_view dos_name,
                     std::string& host_name, struct stat& info) {
-  const std::string as_written(dos_name);
-  const std::string upper = UpperAscii(dos_name);
-  const std::string lower = LowerAscii(dos_name);
-  for (const std::string* candidate : {&as_written, &upper, &lower}) {
-    if (candidate != &as_written && *candidate == as_written) continue;
-    if (candidate == &lower && lower == upper) continue;
-    if (Probe(host_dir, *candidate, info)) {
-      host_name = *candidate;
+  const std::string spellings[3] = {std::string(dos_name), UpperAscii(dos_name), LowerAscii(dos_name)};
+  auto& hints = Spellings();
+  auto hint = hints.find(host_dir);
+  const int first = hint == hints.end() ? 0 : hint->second;
+  const int order[3] = {first, first == 0 ? 1 : 0, first == 2 ? 1 : 2};
+  for (int p = 0; p < 3; ++p) {
+    const std::string& spelling = spellings[order[p]];
+    if ((p >= 1 && spelling == spellings[order[0]]) || (p == 2 && spelling == spellings[order[1]])) continue;
+    if (Probe(host_dir, spelling, info)) {
+      host_name = spelling;
+      if (p != 0) {
+        if (hints.size() >= kMaxMaps * 4) hints.clear();
+        hints[host_dir] = order[p];
+      }
       return Lookup::Found;
     }
   }
@@ -142,7 +158,7 @@ Lookup FindHostName(const std::string& host_dir, std::string_view dos_name,
     if (map == nullptr) return Lookup::Missing;
   }
   for (int attempt = 0; attempt < 2; ++attempt) {
-    auto hit = map->by_upper.find(upper);
+    auto hit = map->by_upper.find(spellings[1]);
     if (hit != map->by_upper.end()) {
       if (Probe(host_dir, hit->second, info)) {
         host_name = hit->second;
@@ -160,7 +176,10 @@ Lookup FindHostName(const std::string& host_dir, std::string_view dos_name,
   return Lookup::Missing;
 }
 
-void ForgetNameMaps() { Maps().clear(); }
+void ForgetNameMaps() {
+  Maps().clear();
+  Spellings().clear();
+}
 
 }  // namespace detail
 }  // namespace platform::dos
