@@ -27,11 +27,65 @@ bool NameLess(const std::string& a, const std::string& b) {
   return a.size() < b.size();
 }
 
-bool OutOfOrder(const SortSlot& lower, const SortSlot& upper, bool by_name, bool by_date,
-                bool ascending) {
-  if (by_name) return ascending ? NameLess(upper.name, lower.name) : NameLess(lower.name, upper.name);
-  if (by_date) return ascending ? lower.date_key > upper.date_key : lower.date_key < upper.date_key;
-  return false;
+// A slot's sort key as two numbers, so that exchanges move 24 bytes and a
+// comparison is two integer tests. For a name of at most 12 bytes: its
+// bytes big-endian, zero-padded, then its length; this orders exactly as
+// NameLess does, zero bytes inside names included. For a date: the key
+// with its sign bit flipped.
+struct PackedKey {
+  uint64_t high = 0;
+  uint64_t low = 0;
+  uint32_t slot = 0;
+};
+
+PackedKey PackName(const std::string& name, uint32_t slot) {
+  uint8_t bytes[12] = {};
+  std::memcpy(bytes, name.data(), name.size());
+  PackedKey key;
+  for (int i = 0; i < 8; ++i) key.high = key.high << 8 | bytes[i];
+  for (int i = 8; i < 12; ++i) key.low = key.low << 8 | bytes[i];
+  key.low = key.low << 8 | name.size();
+  key.slot = slot;
+  return key;
+}
+
+PackedKey PackDate(int32_t date_key, uint32_t slot) {
+  PackedKey key;
+  key.high = static_cast<uint32_t>(date_key) ^ 0x80000000u;
+  key.slot = slot;
+  return key;
+}
+
+bool KeyLess(const PackedKey& a, const PackedKey& b) {
+  return a.high != b.high ? a.high < b.high : a.low < b.low;
+}
+
+// The Shell sort as the listing has always been sorted: gaps n div 2
+// halved down to 1, an exchange only when strictly out of order.
+template <typename T, typename Less>
+void ShellSort(std::vector<T>& items, bool ascending, Less less) {
+  const size_t n = items.size();
+  // 1-based as the procedure is written: item k is items[k - 1].
+  for (size_t gap = n / 2; gap > 0; gap /= 2) {
+    for (size_t i = gap + 1; i <= n; ++i) {
+      size_t j = i - gap;
+      while (j > 0) {
+        T& lower = items[j - 1];
+        T& upper = items[j + gap - 1];
+        const bool out_of_order = ascending ? less(upper, lower) : less(lower, upper);
+        if (!out_of_order) break;
+        std::swap(lower, upper);
+        j = j > gap ? j - gap : 0;
+      }
+    }
+  }
+}
+
+// IsEntryLine, after the tests that cost nothing: an entry line is at least
+// 32 characters long with "-" in columns 26 and 29. Most continuation lines
+// fail these, and the full test converts the size column.
+bool IsEntry(const std::string& line) {
+  return line.size() >= 32 && line[25] == '-' && line[28] == '-' && IsEntryLine(line);
 }
 
 void WriteAt(int x, int y, std::string_view text) {
@@ -74,7 +128,7 @@ FirstPassResult ReadEntries(FirstPass& pass) {
     if (ReadLine(in, state.LineBuffer) != 0) return FirstPassResult::ReadFailed;
     ++lines_read;
     const std::string& line = state.LineBuffer;
-    if (IsEntryLine(line)) {
+    if (IsEntry(line)) {
       entry_seen = true;
       if (pass.slots.size() == kSortTableSlots) return FirstPassResult::TableFull;
       SortSlot slot;
@@ -112,11 +166,9 @@ WriteResult WriteSorted(const FirstPass& pass, const std::vector<SortSlot>& sort
   for (size_t p = 0; p < n; ++p) rank[order[p]] = static_cast<uint32_t>(p);
 
   uint16_t write_error = 0;
-  auto write_lines = [&](const std::vector<std::string>& lines) {
-    for (const std::string& l : lines) {
-      const uint16_t code = WriteLine(out, l);
-      if (write_error == 0) write_error = code;
-    }
+  auto write = [&](std::string_view line) {
+    const uint16_t code = WriteLine(out, line);
+    if (write_error == 0) write_error = code;
   };
 
   if (OpenForReading(in) != 0) return WriteResult::ReadFailed;
@@ -124,75 +176,92 @@ WriteResult WriteSorted(const FirstPass& pass, const std::vector<SortSlot>& sort
   std::string line;
   for (uint32_t h = 0; h < pass.header_lines; ++h) {
     if (ReadLine(in, line) != 0) return WriteResult::ReadFailed;
-    const uint16_t code = WriteLine(out, line);
-    if (write_error == 0) write_error = code;
+    write(line);
   }
 
   WriteAt(6, 5, "Writing new ZUVEDEV ... ");
-  std::vector<std::vector<std::string>> held(n);
+  // A waiting entry is one text: its lines joined by CR LF, so that writing
+  // it as one line gives the very bytes of writing its lines one by one.
+  std::vector<std::string> held(n);
   std::vector<bool> ready(n, false);
   size_t next = 0;  // sorted position to write next
-  auto deliver = [&](uint32_t e, std::vector<std::string>&& lines) {
-    if (rank[e] != next) {
-      held[e] = std::move(lines);
-      ready[e] = true;
-      return;
-    }
-    write_lines(lines);
-    ++next;
+  auto write_ready = [&] {
     while (next < n && ready[order[next]]) {
-      std::vector<std::string> waiting = std::move(held[order[next]]);
-      write_lines(waiting);
+      std::string text;
+      text.swap(held[order[next]]);
+      write(text);
       ++next;
     }
   };
 
   uint32_t line_number = pass.header_lines;
-  size_t entries = 0;  // entry lines met so far
-  std::vector<std::string> current;
+  size_t entries = 0;    // entry lines met so far
+  bool direct = false;   // the current entry is the next to write: no waiting
+  auto finish_entry = [&] {
+    if (entries == 0) return;
+    if (direct) {
+      ++next;
+    } else {
+      ready[entries - 1] = true;
+    }
+    write_ready();
+  };
   for (;;) {
     bool at_end = false;
     if (AtEnd(in, at_end) != 0) return WriteResult::ReadFailed;
     if (at_end) break;
     if (ReadLine(in, line) != 0) return WriteResult::ReadFailed;
     ++line_number;
-    if (IsEntryLine(line)) {
-      // The listing must be the one the table was made from.
-      if (entries == n || entry_line[entries] != line_number) return WriteResult::ReadFailed;
-      if (entries > 0) deliver(static_cast<uint32_t>(entries - 1), std::move(current));
-      current.clear();
-      current.push_back(line);
+    const bool table_says_entry = entries < n && entry_line[entries] == line_number;
+    // The listing must still be the one the table was made from.
+    if (IsEntry(line) != table_says_entry) return WriteResult::ReadFailed;
+    if (table_says_entry) {
+      finish_entry();
+      direct = rank[entries] == next;
+      if (direct) {
+        write(line);
+      } else {
+        held[entries] = line;
+      }
       ++entries;
     } else if (!line.empty()) {
       if (entries == 0) return WriteResult::ReadFailed;
-      current.push_back(line);
+      if (direct) {
+        write(line);
+      } else {
+        std::string& text = held[entries - 1];
+        text += "\r\n";
+        text += line;
+      }
     }
   }
-  if (entries != n) return WriteResult::ReadFailed;
-  if (n > 0) deliver(static_cast<uint32_t>(n - 1), std::move(current));
+  finish_entry();
+  if (entries != n || next != n) return WriteResult::ReadFailed;
   return write_error == 0 ? WriteResult::Ok : WriteResult::WriteFailed;
 }
 
 }  // namespace
 
 void ShellSortSlots(std::vector<SortSlot>& slots, bool by_name, bool by_date, bool ascending) {
-  const size_t n = slots.size();
-  // 1-based as the procedure is written: slot k is slots[k - 1].
-  for (size_t gap = n / 2; gap > 0; gap /= 2) {
-    for (size_t i = gap + 1; i <= n; ++i) {
-      size_t j = i - gap;
-      while (j > 0) {
-        SortSlot& lower = slots[j - 1];
-        SortSlot& upper = slots[j + gap - 1];
-        if (OutOfOrder(lower, upper, by_name, by_date, ascending)) {
-          std::swap(lower, upper);
-          j = j > gap ? j - gap : 0;
-        } else {
-          j = 0;
-        }
-      }
-    }
+  if (!by_name && !by_date) return;  // nothing is ever out of order
+  const bool names_fit = std::all_of(slots.begin(), slots.end(),
+                                     [](const SortSlot& s) { return s.name.size() <= 12; });
+  if (by_name && !names_fit) {
+    ShellSort(slots, ascending,
+              [](const SortSlot& a, const SortSlot& b) { return NameLess(a.name, b.name); });
+    return;
   }
+  std::vector<PackedKey> keys;
+  keys.reserve(slots.size());
+  for (size_t k = 0; k < slots.size(); ++k) {
+    const auto slot = static_cast<uint32_t>(k);
+    keys.push_back(by_name ? PackName(slots[k].name, slot) : PackDate(slots[k].date_key, slot));
+  }
+  ShellSort(keys, ascending, [](const PackedKey& a, const PackedKey& b) { return KeyLess(a, b); });
+  std::vector<SortSlot> sorted;
+  sorted.reserve(slots.size());
+  for (const PackedKey& key : keys) sorted.push_back(std::move(slots[key.slot]));
+  slots.swap(sorted);
 }
 
 void SortListing(bool by_name, bool by_date, bool ascending) {

@@ -90,25 +90,30 @@ TEST(ShellSortSlots, EqualKeysAreNeverExchanged) {
 }
 
 struct NameOrderCase {
-  const char* smaller;
-  const char* larger;
+  std::string smaller;
+  std::string larger;
   const char* why;
 };
 
 TEST(ShellSortSlots, NamesCompareByteWiseWithoutCaseFolding) {
+  using namespace std::string_literals;
   const NameOrderCase cases[] = {
       {"ZOO.TXT", "zip.txt", "lower case sorts after upper case"},
       {"AB", "ABC", "a prefix is the smaller"},
+      {"AB", "AB\0"s, "a prefix is the smaller, also before a zero byte"},
+      {"AB\0"s, "AB\x01", "a zero byte is the smallest"},
       {"ZZZZZZZZ.ZZZ", "\x80XE.ZIP", "bytes of 80h and above are unsigned"},
       {"A-B.ZIP", "A.ZIP", "'-' (2Dh) before '.' (2Eh)"},
+      {"ABCDEFGH.IJK", "ABCDEFGH.IJL", "the twelfth character counts"},
       {"", "A", "an empty name first"},
+      {"ABCDEFGH.IJKLM", "ABCDEFGH.IJKLMN", "longer names than a slot holds compare the same way"},
   };
   for (const auto& c : cases) {
     for (bool ascending : {true, false}) {
       std::vector<SortSlot> slots = {Slot(c.larger, 0, 1), Slot(c.smaller, 0, 2)};
       if (!ascending) std::swap(slots[0], slots[1]);
       listing::ShellSortSlots(slots, true, false, ascending);
-      const std::string first = ascending ? c.smaller : c.larger;
+      const std::string& first = ascending ? c.smaller : c.larger;
       EXPECT_EQ(slots[0].name, first) << c.why << (ascending ? " (ascending)" : " (descending)");
     }
   }
@@ -129,7 +134,9 @@ TEST(ShellSortSlots, DatesSortByTheDayCountOfTheDateColumn) {
 
 TEST(ShellSortSlots, MatchesTheProcedureAsWrittenOnRandomTables) {
   std::mt19937 rng(20261222);
-  const char* names[] = {"A.ZIP", "a.zip", "B.ZIP", "AB", "ABC", "\xE1.ARC", "Z"};
+  using namespace std::string_literals;
+  const std::string names[] = {"A.ZIP", "a.zip", "B.ZIP", "AB", "ABC", "\xE1.ARC", "Z", "AB\0"s,
+                               "ABCDEFGH.IJK"};
   for (int round = 0; round < 300; ++round) {
     const uint32_t n = static_cast<uint32_t>(rng() % 120);
     const bool by_name = rng() % 2 == 0;
@@ -137,7 +144,7 @@ TEST(ShellSortSlots, MatchesTheProcedureAsWrittenOnRandomTables) {
     std::vector<SortSlot> slots;
     std::vector<sort_reference::Slot> table(n + 1);
     for (uint32_t i = 1; i <= n; ++i) {
-      SortSlot s = Slot(names[rng() % 7], static_cast<int32_t>(rng() % 9), i);
+      SortSlot s = Slot(names[rng() % 9], static_cast<int32_t>(rng() % 9) - 4, i);
       table[i] = {s.name, s.date_key, s.line_number};
       slots.push_back(s);
     }
