@@ -1,5 +1,6 @@
 #include "e2e/tmux_session.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +14,23 @@
 extern char** environ;
 
 namespace e2e {
+
+int RunQuiet(const std::vector<std::string>& argv) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = 0;
+  int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) throw std::runtime_error("cannot start " + argv[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 std::string RunCapture(const std::vector<std::string>& argv, int* exit_code) {
   int out[2];
@@ -52,15 +70,17 @@ TmuxSession::TmuxSession(const std::string& command, const std::string& cwd,
   std::string script;
   for (const std::string& assignment : environment) script += "export '" + assignment + "'; ";
   script += command + "; printf '\\n[exit %d]\\n' $?; sleep 600";
-  Tmux({"-f", "/dev/null", "new-session", "-d", "-x", std::to_string(columns), "-y",
-        std::to_string(rows), "-c", cwd, "/bin/sh", "-c", script});
+  // The server lives on after the client: it must not hold our pipe open.
+  RunQuiet({"tmux", "-S", socket_, "-f", "/dev/null", "new-session", "-d", "-x",
+            std::to_string(columns), "-y", std::to_string(rows), "-c", cwd, "/bin/sh", "-c",
+            script});
   Tmux({"set-option", "-g", "status", "off"});
   Resize(columns, rows);
 }
 
 TmuxSession::~TmuxSession() {
   try {
-    Tmux({"kill-server"});
+    RunQuiet({"tmux", "-S", socket_, "kill-server"});
   } catch (...) {
   }
   std::error_code ignored;

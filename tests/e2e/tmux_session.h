@@ -39,6 +39,9 @@ class TmuxSession {
   std::string socket_;
 };
 
+// Runs a program with arguments and no shell, its output thrown away;
+// returns its exit code.
+int RunQuiet(const std::vector<std::string>& argv);
 // Runs a program with arguments and no shell; returns its stdout.
 std::string RunCapture(const std::vector<std::string>& argv, int* exit_code = nullptr);
 
