@@ -305,6 +305,7 @@ struct Ending {
   int text_x, text_y;
   const char* text;
   int prompt_y;
+  bool long_listing = false;  // longer than one transfer buffer
 };
 
 TEST_F(SortPass, FailuresKeepTheListingAndSaySoInTheBox) {
@@ -318,10 +319,21 @@ TEST_F(SortPass, FailuresKeepTheListingAndSaySoInTheBox) {
        "ERROR: Unable to write new ZUVEDEV!", 7},
       {"listing cannot be replaced", FaultOp::Replace, 1, 6, 6, "ERROR: Unable to replace ZUVEDEV!",
        7},
+      // The first read fills the buffer; the second comes inside the line
+      // that crosses its end; the third finds the end of the file.
+      {"listing cannot be read", FaultOp::Read, 2, 6, 3, "ERROR: Unable to read ZUVEDEV!", 4, true},
+      {"listing cannot be read again", FaultOp::Read, 4, 6, 6, "ERROR: Unable to read ZUVEDEV!", 7,
+       true},
   };
-  const std::string original = Crlf(kSmallListing);
+  std::vector<std::string> long_lines = {"Header"};
+  for (size_t i = 0; long_lines.size() * 102 < listing::kTransferBufferSize + 5000; ++i) {
+    long_lines.push_back(EntryLine("L" + std::to_string(i % 97) + ".ZIP", "1", "01-01-99", std::string(67, 'x')));
+  }
+  ASSERT_EQ(long_lines[1].size(), 100u);
+  ASSERT_NE(listing::kTransferBufferSize % 102, 0u);
   for (const Ending& e : endings) {
     SCOPED_TRACE(e.what);
+    const std::string original = Crlf(e.long_listing ? long_lines : kSmallListing);
     board_.Write(kListing, original);
     console_.screens.clear();
     const unsigned bells = console_.Bells();
