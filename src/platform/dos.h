@@ -57,6 +57,14 @@ constexpr uint8_t kSeekFromEnd = 2;
 // files are open at once, as with DOS's default handle table. A file whose
 // host mode has no owner write bit is read-only, for root too: opening it
 // for writing, creating over it and deleting it give 5.
+// Opens follow the DOS sharing rules between processes (held in host file
+// locks, so a process that dies holds nothing): compatibility opens never
+// conflict with each other; one for writing (02h, create) conflicts with
+// every deny-none open; a deny-none open for writing (42h) conflicts with
+// every compatibility open; the deny modes 10h-30h deny what they name. A
+// refused open or create gives 20h and changes nothing. One process's own
+// opens never conflict with each other, and a fork()ed child is another
+// process (the handles it inherits stay its parent's opens).
 uint16_t OpenFile(std::string_view path, uint8_t mode, uint16_t& handle);
 uint16_t CreateFile(std::string_view path, uint8_t attributes, uint16_t& handle);
 uint16_t ReadFile(uint16_t handle, void* buffer, uint32_t count, uint32_t& read);
@@ -68,7 +76,9 @@ uint16_t CloseFile(uint16_t handle);
 // Commits the file's data to the disk (DOS 68h).
 uint16_t CommitFile(uint16_t handle);
 
-// Names. Rename fails with 5 when the new name exists.
+// Names. Rename fails with 5 when the new name exists; delete, rename and
+// replace (either name) fail with 5 while another process holds the file
+// open.
 uint16_t DeleteFile(std::string_view path);
 uint16_t RenameFile(std::string_view old_path, std::string_view new_path);
 // Moves a file over another in one atomic step (the old target goes); both

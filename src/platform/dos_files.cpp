@@ -1,15 +1,19 @@
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
+#include <thread>
 
 #include "platform/dos.h"
 #include "platform/dos_errors.h"
 #include "platform/dos_faults.h"
 #include "platform/dos_files_table.h"
 #include "platform/dos_paths.h"
+#include "platform/dos_sharing.h"
 
 namespace platform::dos {
 namespace {
@@ -21,7 +25,17 @@ constexpr uint8_t kDefaultMajorVersion = 6;
 struct OpenEntry {
   int fd = -1;
   uint8_t access = 0;  // 0 read, 1 write, 2 read/write
+  detail::ShareHold hold;
 };
+
+// How long an open waits for another process's delete or rename of the same
+// file to finish before it gives up with a sharing violation.
+constexpr int kGoingRetries = 200;
+void PauseForOthers() { std::this_thread::sleep_for(std::chrono::microseconds(500)); }
+// Two conflicting opens at the same instant can each see the other and
+// both back off; one more look each, at different moments, lets one win.
+constexpr int kRefusedRetries = 2;
+void PauseAfterRefusal() { std::this_thread::sleep_for(std::chrono::microseconds(300 + 400 * (getpid() % 4))); }
 
 struct FileTable {
   std::array<OpenEntry, kHandleSlots> slots;
@@ -66,15 +80,34 @@ int OpenRegular(const std::string& host, int flags, uint16_t& error, struct stat
   return fd;
 }
 
-uint16_t Register(int fd, uint8_t access, int slot, uint16_t& handle) {
+// Closes the host file and lets go of its place among the file's openers.
+int Release(OpenEntry& entry) {
+  detail::LeaveSharing(entry.hold);
+  const int result = close(entry.fd);
+  entry = OpenEntry{};
+  return result;
+}
+
+// Takes the open's place among the file's openers; kOk, kSharingViolation,
+// or kBusy when another process is deleting or renaming the file.
+constexpr uint16_t kBusy = 0xFFFF;
+
+uint16_t Register(int fd, const struct stat& info, uint8_t access, uint8_t sharing,
+                  const std::string& host, int slot, uint16_t& handle) {
   OpenEntry& entry = Table().slots[static_cast<size_t>(slot)];
+  switch (detail::JoinSharing(fd, info, access, sharing, host, entry.hold)) {
+    case detail::ShareResult::Joined: break;
+    case detail::ShareResult::Refused: close(fd); return kSharingViolation;
+    case detail::ShareResult::FileGoing: close(fd); return kBusy;
+  }
   entry.fd = fd;
   entry.access = access;
   handle = static_cast<uint16_t>(kFirstHandle + slot);
   return kOk;
 }
 
-// Create over an existing file: it keeps its host name and is emptied.
+// Create over an existing file: it keeps its host name and is emptied, but
+// only once the sharing rules let us have it.
 uint16_t CreateOverExisting(const detail::Resolved& target, int slot, uint16_t& handle) {
   if (!S_ISREG(target.info.st_mode) || detail::IsReadOnly(target.info)) return kAccessDenied;
   uint16_t error = kOk;
@@ -85,59 +118,94 @@ uint16_t CreateOverExisting(const detail::Resolved& target, int slot, uint16_t& 
     close(fd);
     return kAccessDenied;
   }
+  if (error = Register(fd, info, 2, 0, target.host, slot, handle); error != kOk) return error;
   if (ftruncate(fd, 0) != 0) {
     error = detail::FromErrno(errno, kFileNotFound);
-    close(fd);
+    Release(*Entry(handle));
+    handle = kNoHandle;
     return error;
   }
-  return Register(fd, 2, slot, handle);
+  return kOk;
 }
+
+void WatchForks();
 
 }  // namespace
 
 uint16_t OpenFile(std::string_view path, uint8_t mode, uint16_t& handle) {
   handle = kNoHandle;
   if (uint16_t fault = detail::TakeFault(FaultOp::Open); fault != kOk) return fault;
+  WatchForks();
   const uint8_t access = mode & 0x07;
   const uint8_t sharing = (mode >> 4) & 0x07;
   if (access > 2 || sharing > 4) return kInvalidAccess;
-  detail::Resolved target;
-  if (uint16_t error = detail::Resolve(path, target); error != kOk) return error;
-  if (!target.exists) return kFileNotFound;
-  if (!S_ISREG(target.info.st_mode)) return S_ISLNK(target.info.st_mode) ? kFileNotFound : kAccessDenied;
-  if (access != 0 && detail::IsReadOnly(target.info)) return kAccessDenied;
-  const int slot = FreeSlot();
-  if (slot < 0) return kTooManyOpenFiles;
-  const int flags = access == 0 ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR;
-  uint16_t error = kOk;
-  struct stat info{};
-  const int fd = OpenRegular(target.host, flags, error, info);
-  if (fd < 0) return error;
-  if (access != 0 && detail::IsReadOnly(info)) {
-    close(fd);
-    return kAccessDenied;
+  int refusals = 0;
+  for (int attempt = 0;; ++attempt) {
+    detail::Resolved target;
+    if (uint16_t error = detail::Resolve(path, target); error != kOk) return error;
+    if (!target.exists) return kFileNotFound;
+    if (!S_ISREG(target.info.st_mode)) return S_ISLNK(target.info.st_mode) ? kFileNotFound : kAccessDenied;
+    if (access != 0 && detail::IsReadOnly(target.info)) return kAccessDenied;
+    const int slot = FreeSlot();
+    if (slot < 0) return kTooManyOpenFiles;
+    const int flags = access == 0 ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR;
+    uint16_t error = kOk;
+    struct stat info{};
+    const int fd = OpenRegular(target.host, flags, error, info);
+    if (fd < 0) return error;
+    if (access != 0 && detail::IsReadOnly(info)) {
+      close(fd);
+      return kAccessDenied;
+    }
+    error = Register(fd, info, access, sharing, target.host, slot, handle);
+    if (error == kSharingViolation && refusals < kRefusedRetries) {
+      ++refusals;
+      PauseAfterRefusal();
+      continue;
+    }
+    if (error != kBusy) return error;
+    if (attempt == kGoingRetries) return kSharingViolation;
+    PauseForOthers();  // then look again: the file may be gone or renamed
   }
-  return Register(fd, access, slot, handle);
 }
 
 uint16_t CreateFile(std::string_view path, uint8_t attributes, uint16_t& handle) {
   handle = kNoHandle;
   if (uint16_t fault = detail::TakeFault(FaultOp::Create); fault != kOk) return fault;
+  WatchForks();
   const int slot = FreeSlot();
   // Another process may create the name between our look and our create:
-  // then it is an existing file, looked up once more.
-  for (int attempt = 0; attempt < 2; ++attempt) {
+  // then it is an existing file, looked up once more; one deleting or
+  // renaming it makes us wait and look again.
+  int refusals = 0;
+  for (int attempt = 0; attempt <= kGoingRetries; ++attempt) {
     detail::Resolved target;
     if (uint16_t error = detail::Resolve(path, target); error != kOk) return error;
     if (target.is_root) return kAccessDenied;
     if (slot < 0) return kTooManyOpenFiles;
-    if (target.exists) return CreateOverExisting(target, slot, handle);
-    const mode_t mode = (attributes & kAttrReadOnly) != 0 ? 0444 : 0666;
-    const int fd = open(target.host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
-    if (fd >= 0) return Register(fd, 2, slot, handle);
-    if (errno != EEXIST) return detail::FromErrno(errno, kPathNotFound);
+    uint16_t error = kOk;
+    if (target.exists) {
+      error = CreateOverExisting(target, slot, handle);
+    } else {
+      const mode_t mode = (attributes & kAttrReadOnly) != 0 ? 0444 : 0666;
+      const int fd = open(target.host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
+      if (fd < 0) {
+        if (errno != EEXIST) return detail::FromErrno(errno, kPathNotFound);
+        continue;
+      }
+      struct stat info{};
+      fstat(fd, &info);
+      error = Register(fd, info, 2, 0, target.host, slot, handle);
+    }
+    if (error == kSharingViolation && refusals < kRefusedRetries) {
+      ++refusals;
+      PauseAfterRefusal();
+      continue;
+    }
+    if (error != kBusy) return error;
+    PauseForOthers();
   }
-  return kAccessDenied;
+  return kSharingViolation;
 }
 
 uint16_t ReadFile(uint16_t handle, void* buffer, uint32_t count, uint32_t& read_count) {
@@ -209,9 +277,8 @@ uint16_t CloseFile(uint16_t handle) {
   const uint16_t fault = detail::TakeFault(FaultOp::Close);
   OpenEntry* entry = Entry(handle);
   if (entry == nullptr) return fault != kOk ? fault : kInvalidHandle;
-  const int result = close(entry->fd);
+  const int result = Release(*entry);
   const int error = errno;
-  *entry = OpenEntry{};
   if (fault != kOk) return fault;
   return result == 0 || error == EINTR ? kOk : kWriteFault;
 }
@@ -224,6 +291,18 @@ uint16_t CommitFile(uint16_t handle) {
   return kOk;
 }
 
+namespace {
+
+void AfterForkInChild() { detail::ForgetInheritedSharing(); }
+
+// A fork()ed child is another process for the sharing rules.
+void WatchForks() {
+  static const bool registered = pthread_atfork(nullptr, nullptr, &AfterForkInChild) == 0;
+  (void)registered;
+}
+
+}  // namespace
+
 uint8_t MajorVersion() { return Table().major_version; }
 void SetMajorVersion(uint8_t major) { Table().major_version = major; }
 uint8_t RecordFileMode() { return Table().record_mode; }
@@ -233,8 +312,7 @@ namespace detail {
 
 void CloseAllHandles() {
   for (OpenEntry& entry : Table().slots) {
-    if (entry.fd >= 0) close(entry.fd);
-    entry = OpenEntry{};
+    if (entry.fd >= 0) Release(entry);
   }
 }
 

@@ -10,6 +10,7 @@
 #include "platform/dos_files_table.h"
 #include "platform/dos_name_cache.h"
 #include "platform/dos_paths.h"
+#include "platform/dos_sharing.h"
 
 namespace platform::dos {
 namespace {
@@ -59,8 +60,12 @@ uint16_t DeleteFile(std::string_view path) {
   detail::Resolved target;
   if (uint16_t error = ExistingSource(path, target); error != kOk) return error;
   if (!S_ISREG(target.info.st_mode) || detail::IsReadOnly(target.info)) return kAccessDenied;
-  if (unlink(target.host.c_str()) != 0) return detail::FromErrno(errno, kFileNotFound);
-  return kOk;
+  detail::RemovalMark mark;
+  if (uint16_t error = detail::MarkGoing(target.host, target.info, mark); error != kOk) return error;
+  const int result = unlink(target.host.c_str());
+  const int error = errno;
+  detail::EndGoing(mark);
+  return result == 0 ? kOk : detail::FromErrno(error, kFileNotFound);
 }
 
 uint16_t RenameFile(std::string_view old_path, std::string_view new_path) {
@@ -72,9 +77,14 @@ uint16_t RenameFile(std::string_view old_path, std::string_view new_path) {
   if (target.drive != source.drive) return kNotSameDevice;
   if (target.exists || target.is_root) return kAccessDenied;
   const bool is_directory = S_ISDIR(source.info.st_mode);
-  if (RenameNoReplace(source.host, target.host, is_directory) != 0) {
-    return errno == EEXIST ? kAccessDenied : detail::FromErrno(errno, kFileNotFound);
+  detail::RemovalMark mark;
+  if (!is_directory) {
+    if (uint16_t error = detail::MarkGoing(source.host, source.info, mark); error != kOk) return error;
   }
+  const int result = RenameNoReplace(source.host, target.host, is_directory);
+  const int error = errno;
+  detail::EndGoing(mark);
+  if (result != 0) return error == EEXIST ? kAccessDenied : detail::FromErrno(error, kFileNotFound);
   if (is_directory) detail::ForgetDirectories();
   return kOk;
 }
@@ -93,9 +103,22 @@ uint16_t ReplaceFile(std::string_view from_path, std::string_view to_path) {
     // The old target goes, as in a delete: a read-only one may not.
     return kAccessDenied;
   }
-  if (rename(source.host.c_str(), target.host.c_str()) != 0) {
-    return detail::FromErrno(errno, kFileNotFound);
+  // Both go, as names: neither may be held open by another process.
+  detail::RemovalMark source_mark, target_mark;
+  if (uint16_t error = detail::MarkGoing(source.host, source.info, source_mark); error != kOk) return error;
+  const bool same_file = target.exists && target.info.st_dev == source.info.st_dev &&
+                         target.info.st_ino == source.info.st_ino;
+  if (target.exists && !same_file) {
+    if (uint16_t error = detail::MarkGoing(target.host, target.info, target_mark); error != kOk) {
+      detail::EndGoing(source_mark);
+      return error;
+    }
   }
+  const int result = rename(source.host.c_str(), target.host.c_str());
+  const int error = errno;
+  detail::EndGoing(target_mark);
+  detail::EndGoing(source_mark);
+  if (result != 0) return detail::FromErrno(error, kFileNotFound);
   // The new name must survive a power cut as well as the data the caller
   // committed; a failure here cannot undo the move and is not reported.
   CommitDirectory(target.dir);
