@@ -32,7 +32,7 @@ struct NameMap {
   // would leave the stamp as it is: a map read in the tick of the last
   // change can vouch for the names it holds, not for the ones it lacks.
   bool complete = false;
-  std::unordered_map<std::string, std::string> by_upper;  // upper-case -> host name
+  std::unordered_map<std::string, std::string> by_upper;  // upper-case -> mixed-case host name
 };
 
 constexpr size_t kMaxMaps = 16;
@@ -77,6 +77,10 @@ NameMap* Rebuild(const std::string& host_dir, const struct stat& dir_info) {
   for (std::string& name : names) {
     if (!IsDosName(name)) continue;
     std::string upper = detail::UpperAscii(name);
+    // Names all in one case are found by the upper- and lower-case tries;
+    // the map holds only the mixed ones, so that it costs nothing in the
+    // usual directory.
+    if (upper == name || detail::LowerAscii(name) == name) continue;
     auto [it, added] = map.by_upper.emplace(std::move(upper), name);
     // Two host names that differ only in case: the smaller one wins, so
     // the choice does not depend on the order the directory gives.

@@ -13,9 +13,9 @@ namespace platform::dos::detail {
 enum class Lookup { Found, Missing, DirectoryGone };
 
 // Tries the name as written, upper-cased and lower-cased (one lstat each,
-// the spelling that last hit in this directory first),
-// then the directory's cached name map, which is read again when the
-// directory has changed. On Found, `host_name` and `info` (lstat) are set.
+// the spelling that last hit in this directory first), then the cached map
+// of the directory's mixed-case names, read again when the directory has
+// changed. On Found, `host_name` and `info` (lstat) are set.
 Lookup FindHostName(const std::string& host_dir, std::string_view dos_name,
                     std::string& host_name, struct stat& info);
 
