@@ -66,26 +66,26 @@ bool Probe(const std::string& host_dir, const std::string& name, struct stat& in
 NameMap* Rebuild(const std::string& host_dir, const struct stat& dir_info) {
   timespec read_start{};
   clock_gettime(CLOCK_REALTIME_COARSE, &read_start);
-  std::vector<std::string> names;
-  if (!detail::ReadDirectory(host_dir, names)) return nullptr;
+  std::unordered_map<std::string, std::string> by_upper;
+  const bool read = detail::ReadDirectory(host_dir, [&](std::string_view name) {
+    if (!IsDosName(name)) return;
+    std::string upper = detail::UpperAscii(name);
+    // Names all in one case are found by the upper- and lower-case tries;
+    // the map holds only the mixed ones, so that it costs nothing in the
+    // usual directory.
+    if (upper == name || detail::LowerAscii(name) == name) return;
+    auto [it, added] = by_upper.emplace(std::move(upper), name);
+    // Two host names that differ only in case: the smaller one wins, so
+    // the choice does not depend on the order the directory gives.
+    if (!added && name < it->second) it->second = std::string(name);
+  });
+  if (!read) return nullptr;
   auto& maps = Maps();
   if (maps.size() >= kMaxMaps && maps.find(host_dir) == maps.end()) maps.clear();
   NameMap& map = maps[host_dir];
   map.stamp = StampOf(dir_info);
   map.complete = StampIsSettled(map.stamp, read_start);
-  map.by_upper.clear();
-  for (std::string& name : names) {
-    if (!IsDosName(name)) continue;
-    std::string upper = detail::UpperAscii(name);
-    // Names all in one case are found by the upper- and lower-case tries;
-    // the map holds only the mixed ones, so that it costs nothing in the
-    // usual directory.
-    if (upper == name || detail::LowerAscii(name) == name) continue;
-    auto [it, added] = map.by_upper.emplace(std::move(upper), name);
-    // Two host names that differ only in case: the smaller one wins, so
-    // the choice does not depend on the order the directory gives.
-    if (!added && name < it->second) it->second = name;
-  }
+  map.by_upper = std::move(by_upper);
   return &map;
 }
 
@@ -102,15 +102,15 @@ std::string JoinHost(std::string_view dir, std::string_view name) {
   return out;
 }
 
-bool ReadDirectory(const std::string& host_dir, std::vector<std::string>& names) {
+bool ReadDirectory(const std::string& host_dir, const std::function<void(std::string_view)>& each) {
   ++scan_count;
-  names.clear();
   DIR* dir = opendir(host_dir.c_str());
   if (dir == nullptr) return false;
   errno = 0;
   while (const dirent* entry = readdir(dir)) {
     const std::string_view name = entry->d_name;
-    if (name != "." && name != "..") names.emplace_back(name);
+    if (name != "." && name != "..") each(name);
+    errno = 0;
   }
   const int error = errno;
   closedir(dir);

@@ -4,9 +4,9 @@
 // directory's size.
 #include <sys/stat.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace platform::dos::detail {
 
@@ -19,9 +19,9 @@ enum class Lookup { Found, Missing, DirectoryGone };
 Lookup FindHostName(const std::string& host_dir, std::string_view dos_name,
                     std::string& host_name, struct stat& info);
 
-// Every host name in the directory, "." and ".." left out; counts one scan.
-// False when the directory cannot be read (errno tells why).
-bool ReadDirectory(const std::string& host_dir, std::vector<std::string>& names);
+// Calls `each` with every host name in the directory, "." and ".." left
+// out; counts one scan. False when the directory cannot be read.
+bool ReadDirectory(const std::string& host_dir, const std::function<void(std::string_view)>& each);
 
 void ForgetNameMaps();
 

@@ -78,14 +78,11 @@ uint16_t FindFirst(std::string_view path_pattern, uint8_t attributes, SearchRec&
 
   detail::NameTemplate pattern;
   if (!detail::ParsePattern(where.name, pattern)) return kPathNotFound;
-  std::vector<std::string> names;
-  if (!detail::ReadDirectory(where.dir, names)) return kPathNotFound;
   std::vector<std::pair<std::string, std::string>> matching;  // upper-case, host name
-  for (std::string& name : names) {
-    if (IsDosName(name) && detail::Matches(pattern, name)) {
-      matching.emplace_back(detail::UpperAscii(name), std::move(name));
-    }
-  }
+  const bool read = detail::ReadDirectory(where.dir, [&](std::string_view name) {
+    if (IsDosName(name) && detail::Matches(pattern, name)) matching.emplace_back(detail::UpperAscii(name), name);
+  });
+  if (!read) return kPathNotFound;
   // A steady order, alphabetical as the names show; the directory's own
   // order changes from one file system to the next.
   std::sort(matching.begin(), matching.end());
