@@ -3,8 +3,9 @@
 // (C:\FILES\NEW\A.ZIP, relative ones too); drives map to host directories
 // through ROZODEDU_DRIVES ("C=/srv/bbs;D=/mnt/cdrom"; unset, C: is /).
 // Names match host names without regard to case; a host name that is not a
-// valid 8.3 name is invisible. Every call returns a DOS error code, 0 for
-// success.
+// valid 8.3 name is invisible. Symbolic links on the host are followed, but
+// ".." is taken on the DOS path and never climbs above a drive's root.
+// Every call returns a DOS error code, 0 for success.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -107,8 +108,11 @@ struct SearchRec {
 // with 10h in the mask; read-only (01h) when the host file has no owner
 // write bit. Host names beginning with a dot are not 8.3 names and so are
 // never seen: no host file is hidden or system. Dates before 1980 read as
-// 1980-01-01. FindFirst gives 2 when nothing matches (3 when the directory
-// is missing); FindNext gives 12h after the last match.
+// 1980-01-01. A wildcard search reads the directory once and gives its
+// matches in alphabetical order ("." and ".." first in a subdirectory when
+// 10h is in the mask). FindFirst gives 2 when nothing matches (3 when the
+// directory is missing or the pattern is no DOS name); FindNext gives 12h
+// after the last match.
 uint16_t FindFirst(std::string_view path_pattern, uint8_t attributes, SearchRec& rec);
 uint16_t FindNext(SearchRec& rec);
 
