@@ -88,10 +88,12 @@ int Release(OpenEntry& entry) {
   return result;
 }
 
-// Takes the open's place among the file's openers; kOk, kSharingViolation,
-// or kBusy when another process is deleting or renaming the file.
+// Not a DOS code: another process is deleting or renaming the file, so the
+// open looks the name up again.
 constexpr uint16_t kBusy = 0xFFFF;
 
+// Takes the open's place among the file's openers and in the handle table;
+// kOk, kSharingViolation or kBusy (the host file is closed then).
 uint16_t Register(int fd, const struct stat& info, uint8_t access, uint8_t sharing,
                   const std::string& host, int slot, uint16_t& handle) {
   OpenEntry& entry = Table().slots[static_cast<size_t>(slot)];
@@ -128,6 +130,22 @@ uint16_t CreateOverExisting(const detail::Resolved& target, int slot, uint16_t& 
   return kOk;
 }
 
+// After an open that did not go through: waits and says whether to look the
+// name up again (the file may be gone or renamed, or the other side backed
+// off).
+bool LookAgain(uint16_t error, int& refusals) {
+  if (error == kSharingViolation && refusals < kRefusedRetries) {
+    ++refusals;
+    PauseAfterRefusal();
+    return true;
+  }
+  if (error == kBusy) {
+    PauseForOthers();
+    return true;
+  }
+  return false;
+}
+
 void WatchForks();
 
 }  // namespace
@@ -158,14 +176,8 @@ uint16_t OpenFile(std::string_view path, uint8_t mode, uint16_t& handle) {
       return kAccessDenied;
     }
     error = Register(fd, info, access, sharing, target.host, slot, handle);
-    if (error == kSharingViolation && refusals < kRefusedRetries) {
-      ++refusals;
-      PauseAfterRefusal();
-      continue;
-    }
-    if (error != kBusy) return error;
+    if (!LookAgain(error, refusals)) return error;
     if (attempt == kGoingRetries) return kSharingViolation;
-    PauseForOthers();  // then look again: the file may be gone or renamed
   }
 }
 
@@ -197,13 +209,7 @@ uint16_t CreateFile(std::string_view path, uint8_t attributes, uint16_t& handle)
       fstat(fd, &info);
       error = Register(fd, info, 2, 0, target.host, slot, handle);
     }
-    if (error == kSharingViolation && refusals < kRefusedRetries) {
-      ++refusals;
-      PauseAfterRefusal();
-      continue;
-    }
-    if (error != kBusy) return error;
-    PauseForOthers();
+    if (!LookAgain(error, refusals)) return error;
   }
   return kSharingViolation;
 }
