@@ -1,9 +1,12 @@
 #include "builder/description_entry.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "builder/file_id_import.h"
 #include "listing/listing_format.h"
+#include "listing/pass_events.h"
+#include "listing/replace_listing.h"
 #include "listing/text_file.h"
 #include "platform/console.h"
 #include "platform/halt.h"
@@ -21,14 +24,25 @@ constexpr uint8_t kFieldMax = 44;
 constexpr size_t kFullTypedLine = 43;
 constexpr size_t kMinimumFirstLine = 10;
 
+bool typing_allowed = true;
+
+void TellFileEvent(listing::PassEventKind kind, std::string_view name, std::string_view why = {}) {
+  listing::PassEvent event;
+  event.kind = kind;
+  event.name = name;
+  event.detail = why;
+  listing::ReportPassEvent(event);
+}
+
 std::string Extension(const std::string& name) {
   size_t dot = name.rfind('.');
   return dot == std::string::npos ? std::string() : name.substr(dot);
 }
 
 // Writes an imported entry: the listing is reopened for appending and the
-// entry goes in as one piece.
+// entry goes in as one piece. A dry run writes nothing.
 void WriteImportedEntry(const std::vector<std::string>& lines) {
+  if (listing::DryRun()) return;
   listing::TextFile& out = listing::ListingIn();
   listing::StrictOpenForAppending(out);
   if (lines.empty()) return;
@@ -89,6 +103,10 @@ void TypeDescription(DescriptionLines& lines, size_t allowed) {
 
 }  // namespace
 
+void SetTypingAllowed(bool allowed) { typing_allowed = allowed; }
+
+bool TypingAllowed() { return typing_allowed; }
+
 std::vector<std::string> EntryLines(const std::string& head, const DescriptionLines& lines) {
   std::vector<std::string> out{head + lines[1]};
   for (size_t n = 2; n <= kDescriptionLines; ++n) {
@@ -97,9 +115,10 @@ std::vector<std::string> EntryLines(const std::string& head, const DescriptionLi
   return out;
 }
 
-bool EnterDescription(DescriptionLines& lines) {
+bool EnterDescription(DescriptionLines& lines, std::vector<std::string>* imported) {
   ui::ProgramState& state = ui::State();
   lines.fill({});
+  if (imported) imported->clear();
   // A FILE_ID.DIZ that cannot be removed is someone else's: it must never
   // become this file's description.
   bool stale_file_id = !RemoveStaleFileId();
@@ -108,8 +127,9 @@ bool EnterDescription(DescriptionLines& lines) {
     ExtractFileId(state.Area.AreaPath + name);
   }
   if (!stale_file_id) {
-    if (std::optional<std::vector<std::string>> imported = ReadFileId(state.LineBuffer)) {
-      WriteImportedEntry(*imported);
+    if (std::optional<std::vector<std::string>> file_id = ReadFileId(state.LineBuffer)) {
+      WriteImportedEntry(*file_id);
+      if (imported) *imported = std::move(*file_id);
       return false;
     }
   }
