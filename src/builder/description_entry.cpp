@@ -5,8 +5,6 @@
 
 #include "builder/file_id_import.h"
 #include "listing/listing_format.h"
-#include "listing/pass_events.h"
-#include "listing/replace_listing.h"
 #include "listing/text_file.h"
 #include "platform/console.h"
 #include "platform/halt.h"
@@ -24,25 +22,14 @@ constexpr uint8_t kFieldMax = 44;
 constexpr size_t kFullTypedLine = 43;
 constexpr size_t kMinimumFirstLine = 10;
 
-bool typing_allowed = true;
-
-void TellFileEvent(listing::PassEventKind kind, std::string_view name, std::string_view why = {}) {
-  listing::PassEvent event;
-  event.kind = kind;
-  event.name = name;
-  event.detail = why;
-  listing::ReportPassEvent(event);
-}
-
 std::string Extension(const std::string& name) {
   size_t dot = name.rfind('.');
   return dot == std::string::npos ? std::string() : name.substr(dot);
 }
 
 // Writes an imported entry: the listing is reopened for appending and the
-// entry goes in as one piece. A dry run writes nothing.
+// entry goes in as one piece.
 void WriteImportedEntry(const std::vector<std::string>& lines) {
-  if (listing::DryRun()) return;
   listing::TextFile& out = listing::ListingIn();
   listing::StrictOpenForAppending(out);
   if (lines.empty()) return;
@@ -102,10 +89,6 @@ void TypeDescription(DescriptionLines& lines, size_t allowed) {
 }
 
 }  // namespace
-
-void SetTypingAllowed(bool allowed) { typing_allowed = allowed; }
-
-bool TypingAllowed() { return typing_allowed; }
 
 std::vector<std::string> EntryLines(const std::string& head, const DescriptionLines& lines) {
   std::vector<std::string> out{head + lines[1]};
