@@ -13,4 +13,21 @@ struct AreaServices {
 
 void CreateAppendCommand(const AreaServices& services);
 
+// The answers the walk runs with, from the menus or from a command line.
+struct WalkChoices {
+  bool append = false;           // append; false: create the listing afresh with its header
+  bool use_file_date = false;    // the entries' dates: the file's own, else today's
+  bool use_file_id_diz = false;  // take a .ZIP archive's FILE_ID.DIZ as its description
+  bool ask_each_file = true;     // false: every file not yet listed is added unasked
+};
+
+enum class WalkEnd { Done, Escaped, WriteFailed };
+
+// For the chosen area, with CurrentAreaPath normalised and the start
+// directory current: writes a new listing's header when creating, walks
+// the download directory adding each file not yet listed, and closes the
+// listing. In a dry run (listing::DryRun) nothing is written: what would
+// be added is only reported.
+WalkEnd AddNewFiles(const WalkChoices& choices);
+
 }  // namespace builder

@@ -5,6 +5,8 @@
 
 #include "builder/file_id_import.h"
 #include "listing/listing_format.h"
+#include "listing/pass_events.h"
+#include "listing/replace_listing.h"
 #include "listing/text_file.h"
 #include "platform/console.h"
 #include "platform/halt.h"
@@ -22,14 +24,25 @@ constexpr uint8_t kFieldMax = 44;
 constexpr size_t kFullTypedLine = 43;
 constexpr size_t kMinimumFirstLine = 10;
 
+bool typing_allowed = true;
+
+void TellFileEvent(listing::PassEventKind kind, std::string_view name, std::string_view why = {}) {
+  listing::PassEvent event;
+  event.kind = kind;
+  event.name = name;
+  event.detail = why;
+  listing::ReportPassEvent(event);
+}
+
 std::string Extension(const std::string& name) {
   size_t dot = name.rfind('.');
   return dot == std::string::npos ? std::string() : name.substr(dot);
 }
 
 // Writes an imported entry: the listing is reopened for appending and the
-// entry goes in as one piece.
+// entry goes in as one piece. A dry run writes nothing.
 void WriteImportedEntry(const std::vector<std::string>& lines) {
+  if (listing::DryRun()) return;
   listing::TextFile& out = listing::ListingIn();
   listing::StrictOpenForAppending(out);
   if (lines.empty()) return;
@@ -90,6 +103,10 @@ void TypeDescription(DescriptionLines& lines, size_t allowed) {
 
 }  // namespace
 
+void SetTypingAllowed(bool allowed) { typing_allowed = allowed; }
+
+bool TypingAllowed() { return typing_allowed; }
+
 std::vector<std::string> EntryLines(const std::string& head, const DescriptionLines& lines) {
   std::vector<std::string> out{head + lines[1]};
   for (size_t n = 2; n <= kDescriptionLines; ++n) {
@@ -106,15 +123,33 @@ bool EnterDescription(DescriptionLines& lines, std::vector<std::string>* importe
   // become this file's description.
   bool stale_file_id = !RemoveStaleFileId();
   const std::string& name = state.FoundFile.name;
-  if (state.UseFileIdDiz && ui::UpperCaseText(Extension(name)) == ".ZIP") {
+  const bool archive = ui::UpperCaseText(Extension(name)) == ".ZIP";
+  if (state.UseFileIdDiz && archive) {
     ExtractFileId(state.Area.AreaPath + name);
   }
   if (!stale_file_id) {
     if (std::optional<std::vector<std::string>> file_id = ReadFileId(state.LineBuffer)) {
       WriteImportedEntry(*file_id);
+      if (file_id->empty()) {
+        TellFileEvent(listing::PassEventKind::FileSkipped, name, "its FILE_ID.DIZ holds no text");
+      } else {
+        TellFileEvent(listing::PassEventKind::FileAdded, name);
+      }
       if (imported) *imported = std::move(*file_id);
       return false;
     }
+  }
+  if (!typing_allowed) {
+    std::string_view why = "needs a typed description";
+    if (stale_file_id) {
+      why = "a FILE_ID.DIZ in the start directory cannot be removed; needs a typed description";
+    } else if (state.UseFileIdDiz && archive) {
+      why = "no FILE_ID.DIZ in the archive; needs a typed description";
+    } else if (state.UseFileIdDiz) {
+      why = "not a .ZIP archive; needs a typed description";
+    }
+    TellFileEvent(listing::PassEventKind::FileSkipped, name, why);
+    return false;
   }
 
   size_t allowed = std::clamp<size_t>(state.System.DescLinesAllowed, 1, kDescriptionLines);

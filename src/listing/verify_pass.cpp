@@ -4,6 +4,8 @@
 #include <string_view>
 
 #include "listing/listing_format.h"
+#include "listing/pass_events.h"
+#include "listing/replace_listing.h"
 #include "listing/text_file.h"
 #include "platform/console.h"
 #include "platform/dos.h"
@@ -82,6 +84,30 @@ void RewriteDate(std::string& line, const platform::dos::SearchRec& found) {
   line = ui::Cut(line, kLineCapacity);
 }
 
+void Tell(PassEventKind kind, std::string_view name, std::string_view before = {},
+          std::string_view after = {}) {
+  PassEvent event;
+  event.kind = kind;
+  event.name = name;
+  event.before = before;
+  event.after = after;
+  ReportPassEvent(event);
+}
+
+void TellError(std::string_view file, std::string_view what, uint16_t code) {
+  PassEvent event;
+  event.kind = PassEventKind::Error;
+  event.name = file;
+  event.detail = what;
+  event.code = code;
+  ReportPassEvent(event);
+}
+
+// A column's text without its blanks, for telling what changed.
+std::string Column(const std::string& line, size_t first, size_t width) {
+  return line.size() > first ? ui::TrimBlanks(std::string_view(line).substr(first, width)) : std::string();
+}
+
 // The new listing is built in the scratch file; until it is complete and on
 // the disk nothing touches the listing itself. On any failure the scratch
 // file goes and the listing stays exactly as it was.
@@ -92,16 +118,16 @@ void DiscardScratch() {
 
 enum class CopyResult { Done, ReadFailed, WriteFailed };
 
-CopyResult CopyEntries(bool fix_sizes, bool fix_dates) {
+CopyResult CopyEntries(bool fix_sizes, bool fix_dates, uint16_t& code) {
   TextFile& in = ListingIn();
   TextFile& out = ListingOut();
   std::string& line = ui::State().LineBuffer;
   bool purging = false;
   for (;;) {
     bool at_end = false;
-    if (AtEnd(in, at_end) != 0) return CopyResult::ReadFailed;
+    if ((code = AtEnd(in, at_end)) != 0) return CopyResult::ReadFailed;
     if (at_end) return CopyResult::Done;
-    if (ReadLine(in, line, kLineCapacity) != 0) return CopyResult::ReadFailed;
+    if ((code = ReadLine(in, line, kLineCapacity)) != 0) return CopyResult::ReadFailed;
 
     if (IsEntryLine(line)) {
       purging = false;
@@ -109,24 +135,37 @@ CopyResult CopyEntries(bool fix_sizes, bool fix_dates) {
       platform::GotoXY(1, kMessageRow);
       platform::Write("Checking " + name + " ...");
       platform::ClrEol();
+      Tell(PassEventKind::EntryChecked, name);
 
       platform::dos::SearchRec found;
       if (!FindEntryFile(name, found)) {
         platform::GotoXY(1, kMessageRow);
         platform::Write(name + " not found! Purge from list? [y/n] ");
         if (ui::Ask(ui::Question::PurgeMissing, name) == 'Y') {
+          Tell(PassEventKind::EntryPurged, name);
           purging = true;
           continue;
         }
+        Tell(PassEventKind::EntryKeptMissing, name);
       } else {
-        if (fix_sizes) RewriteSize(line, found.size);
-        if (fix_dates) RewriteDate(line, found);
+        if (fix_sizes) {
+          const std::string before = Column(line, kNameColumns, kSizeField);
+          RewriteSize(line, found.size);
+          const std::string after = Column(line, kNameColumns, kSizeField);
+          if (after != before) Tell(PassEventKind::SizeChanged, name, before, after);
+        }
+        if (fix_dates) {
+          const std::string before = Column(line, kDateColumn - 1, kDateField);
+          RewriteDate(line, found);
+          const std::string after = Column(line, kDateColumn - 1, kDateField);
+          if (after != before) Tell(PassEventKind::DateChanged, name, before, after);
+        }
       }
     } else if (purging) {
       continue;
     }
 
-    if (WriteLine(out, line) != 0) return CopyResult::WriteFailed;
+    if ((code = WriteLine(out, line)) != 0) return CopyResult::WriteFailed;
   }
 }
 
@@ -143,7 +182,8 @@ void CheckListing(bool fix_sizes, bool fix_dates) {
   TextFile& in = ListingIn();
   TextFile& out = ListingOut();
   BindShared(in, listing_path);
-  if (OpenForReading(in) != 0) {
+  if (const uint16_t code = OpenForReading(in); code != 0) {
+    TellError(listing_path, "cannot open the listing", code);
     TellAndWait(kCannotOpen);
     return;
   }
@@ -152,30 +192,37 @@ void CheckListing(bool fix_sizes, bool fix_dates) {
   // anything: the listing was not touched before the final move.
   BindShared(out, scratch_path);
   Erase(out);
-  if (CreateForWriting(out) != 0) {
+  if (const uint16_t code = CreateForWriting(out); code != 0) {
     CloseListingIn();
     DiscardScratch();
+    TellError(scratch_path, "cannot create the new listing", code);
     TellAndWait(kCannotCreate);
     return;
   }
 
-  const CopyResult copied = CopyEntries(fix_sizes, fix_dates);
+  uint16_t code = 0;
+  const CopyResult copied = CopyEntries(fix_sizes, fix_dates, code);
   if (copied != CopyResult::Done) {
     CloseListingIn();
     DiscardScratch();
-    TellAndWait(copied == CopyResult::ReadFailed ? kCannotRead : kCannotWrite);
+    const bool read_failed = copied == CopyResult::ReadFailed;
+    TellError(read_failed ? listing_path : scratch_path,
+              read_failed ? "cannot read the listing" : "cannot write the new listing", code);
+    TellAndWait(read_failed ? kCannotRead : kCannotWrite);
     return;
   }
   // Only a new listing whose every byte is on the disk may take the name.
-  if (Commit(out) != 0 || Close(out) != 0) {
+  if ((code = Commit(out)) != 0 || (code = Close(out)) != 0) {
     CloseListingIn();
     DiscardScratch();
+    TellError(scratch_path, "cannot write the new listing", code);
     TellAndWait(kCannotWrite);
     return;
   }
   CloseListingIn();
-  if (platform::dos::ReplaceFile(scratch_path, listing_path) != platform::dos::kOk) {
+  if ((code = ReplaceListing(scratch_path, listing_path)) != platform::dos::kOk) {
     Erase(out);
+    TellError(listing_path, "cannot replace the listing with its new copy", code);
     TellAndWait(kCannotReplace);
     return;
   }
