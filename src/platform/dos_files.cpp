@@ -293,7 +293,7 @@ uint16_t CommitFile(uint16_t handle) {
   if (uint16_t fault = detail::TakeFault(FaultOp::Commit); fault != kOk) return fault;
   OpenEntry* entry = Entry(handle);
   if (entry == nullptr) return kInvalidHandle;
-  if (fsync(entry->fd) != 0) return errno == EINVAL ? kOk : kWriteFault;
+  if (fdatasync(entry->fd) != 0) return errno == EINVAL ? kOk : kWriteFault;
   return kOk;
 }
 
