@@ -7,6 +7,8 @@
 #include "builder/area_directory.h"
 #include "builder/description_entry.h"
 #include "listing/listing_format.h"
+#include "listing/pass_events.h"
+#include "listing/replace_listing.h"
 #include "listing/text_file.h"
 #include "listing/verify_pass.h"
 #include "platform/console.h"
@@ -47,17 +49,29 @@ void WriteNewListingHeader() {
   if (error != 0) platform::RunError(error);
 }
 
+void TellFileEvent(listing::PassEventKind kind, std::string_view name) {
+  listing::PassEvent event;
+  event.kind = kind;
+  event.name = name;
+  listing::ReportPassEvent(event);
+}
+
 // The walk stops at a write that failed; what was written before stays
 // whole, since every entry goes in as one piece.
 void TellWriteFailed(uint16_t error) {
+  listing::PassEvent event;
+  event.kind = listing::PassEventKind::Error;
+  const std::string path = ui::State().CurrentAreaPath + ui::State().ListingName;
+  event.name = path;
+  event.detail = "cannot write to the listing";
+  event.code = error;
+  listing::ReportPassEvent(event);
   platform::GotoXY(1, 12);
   platform::Write("Unable to write to listing (error " + std::to_string(error) +
                   ")! - Press any key to continue - \a");
   platform::ClrEol();
   ui::WaitForFreshKey();
 }
-
-enum class WalkEnd { Done, Escaped, WriteFailed };
 
 // Step through the download directory, offering every file not listed yet.
 WalkEnd WalkDownloadDirectory(bool ask_each_file) {
@@ -71,6 +85,7 @@ WalkEnd WalkDownloadDirectory(bool ask_each_file) {
   for (; found == dos::kOk && !state.AbortFlag; found = dos::FindNext(state.FoundFile)) {
     const std::string name = state.FoundFile.name;
     if (name == state.ListingName || name == kProgramFile) continue;
+    TellFileEvent(listing::PassEventKind::FileChecked, name);
     platform::GotoXY(1, 11);
     platform::Write("Checking " + name + " ...");
     platform::ClrEol();
@@ -91,13 +106,16 @@ WalkEnd WalkDownloadDirectory(bool ask_each_file) {
       DescriptionLines lines;
       std::vector<std::string> imported;
       if (EnterDescription(lines, &imported)) {
-        listing::TextFile& out = listing::ListingIn();
-        if (state.AppendMode) listing::StrictOpenForAppending(out);
         std::vector<std::string> entry = EntryLines(state.LineBuffer, lines);
-        if (uint16_t error = listing::WriteLines(out, entry); error != 0) {
-          TellWriteFailed(error);
-          return WalkEnd::WriteFailed;
+        if (!listing::DryRun()) {
+          listing::TextFile& out = listing::ListingIn();
+          if (state.AppendMode) listing::StrictOpenForAppending(out);
+          if (uint16_t error = listing::WriteLines(out, entry); error != 0) {
+            TellWriteFailed(error);
+            return WalkEnd::WriteFailed;
+          }
         }
+        TellFileEvent(listing::PassEventKind::FileAdded, name);
         for (const std::string& line : entry) listed.Add(line);
       }
       // An import wrote its own lines; they count as listed from now on. A
@@ -159,10 +177,7 @@ bool BringListingUpToDate(const AreaServices& services) {
     platform::GotoXY(1, row);
     platform::ClrEol();
   }
-  if (!state.AppendMode) WriteNewListingHeader();
-
-  WalkEnd end = WalkDownloadDirectory(ask_each_file);
-  listing::CloseListingIn();
+  WalkEnd end = AddNewFiles({state.AppendMode, state.UseFileDate, state.UseFileIdDiz, ask_each_file});
   if (end == WalkEnd::Escaped) return false;
   platform::GotoXY(1, 11);
 
@@ -179,6 +194,19 @@ bool BringListingUpToDate(const AreaServices& services) {
 }
 
 }  // namespace
+
+WalkEnd AddNewFiles(const WalkChoices& choices) {
+  ui::ProgramState& state = ui::State();
+  state.AppendMode = choices.append;
+  state.UseFileDate = choices.use_file_date;
+  state.UseFileIdDiz = choices.use_file_id_diz;
+  // Binding again closes the listing if the caller left it open.
+  listing::BindShared(listing::ListingIn(), state.CurrentAreaPath + state.ListingName);
+  if (!state.AppendMode && !listing::DryRun()) WriteNewListingHeader();
+  WalkEnd end = WalkDownloadDirectory(choices.ask_each_file);
+  listing::CloseListingIn();
+  return end;
+}
 
 void CreateAppendCommand(const AreaServices& services) {
   ui::ProgramState& state = ui::State();

@@ -19,6 +19,12 @@ using DescriptionLines = std::array<std::string, kDescriptionLines + 1>;
 // given, receives the lines an import wrote (none otherwise).
 bool EnterDescription(DescriptionLines& lines, std::vector<std::string>* imported = nullptr);
 
+// Whether a description may be typed. Off for a run with no operator: a
+// file whose description would have to be typed is left out (reported as
+// skipped) and EnterDescription returns false without a prompt.
+void SetTypingAllowed(bool allowed);
+bool TypingAllowed();
+
 // The entry's lines as they go into the listing: the entry head with line
 // 1, then each further non-empty line behind the continuation marker.
 std::vector<std::string> EntryLines(const std::string& head, const DescriptionLines& lines);
