@@ -16,6 +16,17 @@ namespace dos = platform::dos;
 namespace {
 constexpr std::string_view kFileIdName = "FILE_ID.DIZ";
 
+std::vector<std::string_view> SplitAtLineFeeds(std::string_view line) {
+  std::vector<std::string_view> pieces;
+  size_t start = 0;
+  for (size_t lf = line.find('\n'); lf != std::string_view::npos; lf = line.find('\n', start)) {
+    pieces.push_back(line.substr(start, lf - start));
+    start = lf + 1;
+  }
+  pieces.push_back(line.substr(start));
+  return pieces;
+}
+
 bool FileIdPresent() {
   dos::SearchRec found;
   return dos::FindFirst(kFileIdName, dos::kAttrAnyFile & ~dos::kAttrDirectory & ~dos::kAttrVolume,
@@ -50,10 +61,14 @@ std::optional<std::vector<std::string>> ReadFileId(const std::string& head) {
   while (listing::AtEnd(file, at_end) == dos::kOk && !at_end) {
     std::string line;
     if (listing::ReadLine(file, line, 255) != dos::kOk) break;
-    std::string text = ui::Cut(ui::TrimBlanks(line), kImportedLineMax);
-    if (text.empty()) continue;
-    lines.push_back(prefix + text);
-    prefix = std::string(1, listing::kContinuationMarker);
+    // Archives made on Unix end their lines with a lone LF; a listing line
+    // must never carry one, so each LF ends a description line too.
+    for (std::string_view piece : SplitAtLineFeeds(line)) {
+      std::string text = ui::Cut(ui::TrimBlanks(piece), kImportedLineMax);
+      if (text.empty()) continue;
+      lines.push_back(prefix + text);
+      prefix = std::string(1, listing::kContinuationMarker);
+    }
   }
   listing::Close(file);
   dos::DeleteFile(kFileIdName);

@@ -86,10 +86,10 @@ INSTANTIATE_TEST_SUITE_P(
         ArchiveCase{"tab kept", R"(diz "\tindented by a tab")", {"\tindented by a tab"}},
         ArchiveCase{"CR line ends", R"(member FILE_ID.DIZ content="first line\rsecond line\r")",
                     {"first line", "second line"}},
-        // A lone LF is an ordinary character of the line, as everywhere in
-        // the line layer: LF-only text is one line, cut at 44.
-        ArchiveCase{"LF line ends", R"(member FILE_ID.DIZ content="first line\nsecond line\nthird line is cut here\n")",
-                    {"first line\nsecond line\nthird line is cut her"}},
+        // Unix line ends: each LF ends a description line, so no listing
+        // line ever carries one.
+        ArchiveCase{"LF line ends", R"(member FILE_ID.DIZ content="first line\nsecond line\n\n  third\n")",
+                    {"first line", "second line", "third"}},
         ArchiveCase{"no final line end", R"(member FILE_ID.DIZ content="only line")", {"only line"}},
         // 1Ah ends the text.
         ArchiveCase{"end of file mark", R"(member FILE_ID.DIZ content="before the mark\r\n\x1A after it\r\n")",
