@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "listing/listing_format.h"
+#include "listing/pass_events.h"
+#include "listing/replace_listing.h"
 #include "listing/text_file.h"
 #include "platform/console.h"
 #include "platform/dos.h"
@@ -94,6 +96,25 @@ void WriteAt(int x, int y, std::string_view text) {
 }
 
 void Bell() { platform::WriteChar(platform::kBell); }
+
+void TellError(std::string_view file, std::string_view what, uint16_t code) {
+  PassEvent event;
+  event.kind = PassEventKind::Error;
+  event.name = file;
+  event.detail = what;
+  event.code = code;
+  ReportPassEvent(event);
+}
+
+void TellSorted(const std::vector<SortSlot>& read, const std::vector<SortSlot>& sorted) {
+  PassEvent event;
+  event.kind = PassEventKind::EntriesSorted;
+  event.count = static_cast<uint32_t>(sorted.size());
+  for (size_t k = 0; k < sorted.size() && !event.changed; ++k) {
+    event.changed = sorted[k].line_number != read[k].line_number;
+  }
+  ReportPassEvent(event);
+}
 
 // The prompt, one fresh key, and the box goes.
 void EndWithPrompt(int x, int y) {
@@ -274,7 +295,8 @@ void SortListing(bool by_name, bool by_date, bool ascending) {
 
   TextFile& in = ListingIn();
   BindPlain(in, listing_path);
-  if (OpenForReading(in) != 0) {
+  if (const uint16_t code = OpenForReading(in); code != 0) {
+    TellError(listing_path, "cannot open the listing", code);
     WriteAt(6, 2, "ERROR: Unable to open ZUVEDEV!");
     Bell();
     EndWithPrompt(2, 4);
@@ -303,7 +325,8 @@ void SortListing(bool by_name, bool by_date, bool ascending) {
 
   TextFile& out = ListingOut();
   BindPlain(out, scratch_path);
-  if (CreateForWriting(out) != 0) {
+  if (const uint16_t code = CreateForWriting(out); code != 0) {
+    TellError(scratch_path, "cannot create the new listing", code);
     CloseListingIn();
     WriteAt(3, 4, "ERROR: Unable to create new ZUVEDEV!");
     Bell();
@@ -324,8 +347,12 @@ void SortListing(bool by_name, bool by_date, bool ascending) {
     failure = "ERROR: Unable to read ZUVEDEV!";
   } else if (result == WriteResult::WriteFailed) {
     failure = "ERROR: Unable to write new ZUVEDEV!";
-  } else if (platform::dos::ReplaceFile(scratch_path, listing_path) != 0) {
-    failure = "ERROR: Unable to replace ZUVEDEV!";
+  } else {
+    TellSorted(pass.slots, sorted);
+    if (const uint16_t code = ReplaceListing(scratch_path, listing_path); code != 0) {
+      TellError(listing_path, "cannot replace the listing with its new copy", code);
+      failure = "ERROR: Unable to replace ZUVEDEV!";
+    }
   }
 
   if (failure.empty()) {

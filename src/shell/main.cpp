@@ -4,14 +4,12 @@
 
 #include "platform/halt.h"
 #include "platform/terminal_session.h"
+#include "shell/cli/cli_main.h"
 #include "shell/program.h"
 
 int main(int argc, char** argv) {
-  (void)argv;
-  if (argc > 1) {
-    std::fprintf(stderr, "rozodedu: takes no arguments; start it in the board directory\n");
-    return 2;
-  }
+  // With arguments: the commands for scheduled maintenance, no screen.
+  if (argc > 1) return shell::cli::RunCommandLine(argc, argv);
   std::string problem = shell::CheckStartingPlace();
   if (!problem.empty()) {
     std::fprintf(stderr, "rozodedu: %s\n", problem.c_str());

@@ -1,0 +1,79 @@
+#include <string>
+
+#include "builder/area_directory.h"
+#include "builder/create_append.h"
+#include "listing/text_file.h"
+#include "platform/dos.h"
+#include "shell/cli/area_run.h"
+#include "shell/cli/cli_commands.h"
+#include "shell/cli/error_text.h"
+#include "ui/program_state.h"
+#include "ui/text_helpers.h"
+
+namespace shell::cli {
+
+namespace dos = platform::dos;
+
+namespace {
+
+// The files the walk will look at, for the progress bar.
+uint32_t CountFiles(const std::string& dos_dir) {
+  dos::SearchRec found;
+  uint32_t files = 0;
+  for (uint16_t error = dos::FindFirst(dos_dir + "*.*", dos::kAttrArchive, found); error == dos::kOk;
+       error = dos::FindNext(found)) {
+    ++files;
+  }
+  return files;
+}
+
+bool ListingIsThere(const std::string& path) {
+  dos::SearchRec found;
+  return dos::FindFirst(path, dos::kAttrArchive | dos::kAttrReadOnly, found) == dos::kOk;
+}
+
+}  // namespace
+
+int AddCommand(CliIo& io, const std::vector<uint16_t>& areas, const AddOptions& options) {
+  Report report;
+  report.io = &io;
+  report.command = "add";
+  report.dry_run = options.dry_run;
+  Session session(report, false, options.dry_run);
+  ForEachArea(report, session, areas, [&] {
+    ui::ProgramState& state = ui::State();
+    // The existence test looks at the configured directory; it offers to
+    // create a missing one, and with no operator to agree the area ends.
+    report.area.context = state.CurrentAreaPath;
+    if (!builder::EnsureAreaDirectory()) {
+      TellFailure(report, state.StartDir, "cannot be made the current directory again");
+      return;
+    }
+    state.CurrentAreaPath = ui::NormalizeDir(state.Area.IsCdRom ? state.Node.CdListPath : state.Area.AreaPath);
+    const std::string listing_path = state.CurrentAreaPath + state.ListingName;
+    report.area.context = listing_path;
+
+    // The menu takes a listing it cannot open for one that is not there and
+    // creates it; with no operator, a listing that is there is never lost.
+    listing::BindShared(listing::ListingIn(), listing_path);
+    const uint16_t open_error = listing::OpenForReading(listing::ListingIn());
+    listing::CloseListingIn();
+    if (open_error != 0 && ListingIsThere(listing_path)) {
+      TellFailure(report, listing_path, "cannot open the listing: " + ErrorText(open_error));
+      return;
+    }
+    const bool append = open_error == 0 && !options.create;
+    ExpectItems(report, io.progress ? CountFiles(ui::NormalizeDir(state.Area.AreaPath)) : 0);
+    builder::AddNewFiles({append, options.use_file_date, true, false});
+    const uint32_t invisible = builder::InvisibleFileCount(state.Area.AreaPath);
+    if (invisible > 0) {
+      report.area.note = std::to_string(invisible) +
+                         (invisible == 1 ? " host file has a name that is not an 8.3 name"
+                                         : " host files have names that are not 8.3 names") +
+                         " and cannot be listed";
+    }
+  });
+  return report.attention ? 1 : 0;
+}
+
+}  // namespace shell::cli
