@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace builder {
 
@@ -20,8 +21,11 @@ class ListedNames {
 
  private:
   // Every suffix of every line's first 12 characters: a name occurs in a
-  // line exactly when it begins one of them.
-  std::set<std::string, std::less<>> suffixes_;
+  // line exactly when it begins one of them. The listing's suffixes are
+  // views into one block, sorted once; the few added later go in a set.
+  std::string columns_;
+  std::vector<std::string_view> loaded_;
+  std::set<std::string, std::less<>> added_;
 };
 
 }  // namespace builder
