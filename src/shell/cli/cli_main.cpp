@@ -45,7 +45,11 @@ CLI::Validator AreaListCheck() {
 }
 
 std::string UsageFailure(const CLI::App* /*app*/, const CLI::Error& e) {
-  return "rozodedu: " + std::string(e.what()) + "\nRun 'rozodedu --help' for more.\n";
+  std::string what = e.what();
+  if (what.find("subcommand") != std::string::npos) {
+    what = "a command is needed: areas, verify, sort or add (" + what + ")";
+  }
+  return "rozodedu: " + what + "\nRun 'rozodedu --help' for more.\n";
 }
 
 constexpr std::array<std::string_view, 4> kCommands = {"areas", "verify", "sort", "add"};

@@ -1,5 +1,6 @@
 #include "shell/cli/quiet_console.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -55,8 +56,10 @@ std::optional<platform::KeyEvent> QuietConsole::NextKey(bool wait) {
   std::string text;
   text.swap(rung_);
   if (text.empty()) {
-    // A message without a bell: whatever the work area shows.
-    for (int row = 9; row <= 24; ++row) {
+    // A message without a bell: what the work area shows, inside the box
+    // when one is open (the current window is then its inside).
+    const int last = std::min(24, platform::WindowBottom());
+    for (int row = std::max(9, platform::WindowTop()); row <= last; ++row) {
       const std::string line = MessageOfRow(row);
       if (line.empty()) continue;
       if (!text.empty()) text += ' ';

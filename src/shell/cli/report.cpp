@@ -81,11 +81,14 @@ std::string Summary(const Report& report) {
       counts = std::to_string(area.sorted) + (area.sorted == 1 ? " entry " : " entries ") +
                report.sort_order + (area.order_changed ? ", order changed" : ", already in order");
     }
+  } else if (failed && area.added == 0) {
+    counts = "nothing was added";
   } else {
+    const uint32_t listed = area.files - std::min(area.files, area.added + area.skipped);
     Count(counts, area.files, area.files == 1 ? "file" : "files");
     Count(counts, area.added, "added");
-    Count(counts, area.skipped, "skipped");
-    Count(counts, area.files - std::min(area.files, area.added + area.skipped), "already listed");
+    if (area.skipped > 0) Count(counts, area.skipped, "skipped");
+    if (listed > 0) Count(counts, listed, "already listed");
   }
   std::string outcome = failed ? "failed" : area.missing + area.skipped > 0 ? "needs attention" : "ok";
   std::string text = "AREA " + std::to_string(area.number) + " \"" + area.name + "\" " +

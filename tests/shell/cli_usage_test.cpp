@@ -1,0 +1,135 @@
+// The command line itself: help, version, the areas list, bad usage and
+// configuration that cannot be read, with their exit codes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "cli_fixture.h"
+
+namespace shell_tests {
+namespace {
+
+class CliUsageTest : public CliTest {};
+
+TEST_F(CliUsageTest, VersionAndHelpNeedNoBoard) {
+  CliRun run = Cli({"--version"});
+  EXPECT_EQ(run.out, "rozodedu 2.55\n");
+  EXPECT_EQ(run.code, 0);
+
+  run = Cli({"--help"});
+  EXPECT_EQ(run.code, 0);
+  for (const char* command : {"areas", "verify", "sort", "add"}) {
+    EXPECT_NE(run.out.find(std::string("  ") + command + " "), std::string::npos) << command;
+  }
+  EXPECT_NE(run.out.find("Exit status"), std::string::npos);
+
+  run = Cli({"verify", "--help"});
+  EXPECT_EQ(run.code, 0);
+  for (const char* option : {"--sizes", "--dates", "--purge-missing", "--keep-missing", "--dry-run"}) {
+    EXPECT_NE(run.out.find(option), std::string::npos) << option;
+  }
+}
+
+TEST_F(CliUsageTest, AreasListsNumberKindListingAndName) {
+  MakeBoard(kSmallBoard);
+  CliRun run = Cli({"areas"});
+  EXPECT_EQ(run.out,
+            "1  disk    C:\\FILES\\ONE\\ZUVEDEV.BBS  First area\n"
+            "2  disk    C:\\FILES\\TWO\\ZUVEDEV.BBS  Second area\n"
+            "3  cd-rom  C:\\BBS\\CDLIST\\ZUVEDEV.3   Disc\n");
+  EXPECT_EQ(run.code, 0);
+}
+
+TEST_F(CliUsageTest, BadUsageIsExitCodeTwoWithAMessageAndTouchesNothing) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string says;
+  };
+  const std::vector<Case> cases = {
+      {{"frobnicate"}, "unknown command 'frobnicate'"},
+      {{"--dry-run"}, "a command is needed"},
+      {{"verify"}, "AREAS"},
+      {{"verify", "0"}, "there is no area 0"},
+      {{"verify", "5-3"}, "the range 5-3 ends before it begins"},
+      {{"verify", "x"}, "'x' is not an area number"},
+      {{"verify", "1,,2"}, "an empty item"},
+      {{"verify", "-2"}, "-2"},
+      {{"verify", "2-"}, "'2-' is not a range"},
+      {{"verify", "4"}, "there is no area 4: the board has 3 areas"},
+      {{"verify", "2-9"}, "there is no area 4: the board has 3 areas"},
+      {{"verify", "1", "--purge-missing", "--keep-missing"}, "excludes"},
+      {{"verify", "1", "--dates=yesterday"}, "yesterday"},
+      {{"verify", "1", "2"}, "2"},
+      {{"sort", "1"}, "--by"},
+      {{"sort", "1", "--by=size"}, "size"},
+      {{"add", "1", "--sizes"}, "--sizes"},
+  };
+  for (const Case& c : cases) {
+    MakeBoard(kSmallBoard);
+    const TreeState before = Snapshot(board_->root());
+    CliRun run = Cli(c.args);
+    EXPECT_EQ(run.code, 2) << c.args[0] << " " << (c.args.size() > 1 ? c.args[1] : "");
+    EXPECT_EQ(run.err.rfind("rozodedu: ", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "") << run.out;
+    EXPECT_EQ(Snapshot(board_->root()), before);
+  }
+}
+
+TEST_F(CliUsageTest, AConfigurationFileThatCannotBeReadNamesItsPlaceAndWhy) {
+  struct Case {
+    const char* extra;    // statements added to the board
+    const char* remove;   // a file taken away, if any
+    std::string message;  // after "rozodedu: cannot read "
+  };
+  const std::vector<Case> cases = {
+      {"", "KDNODE.DAT", "KDNODE.DAT in BOARD: file not found (DOS error 2)"},
+      {"", "KDFAREA.DAT", "KDFAREA.DAT in BOARD: file not found (DOS error 2)"},
+      {"", "KDSYSTEM.DAT", "KDSYSTEM.DAT in BOARD: file not found (DOS error 2)"},
+  };
+  for (const Case& c : cases) {
+    MakeBoard(std::string(kSmallBoard) + c.extra);
+    std::filesystem::remove(board_->board_dir() + "/" + c.remove);
+    CliRun run = Cli({"verify", "all"});
+    std::string expected = c.message;
+    expected.replace(expected.find("BOARD"), 5, board_->board_dir());
+    EXPECT_EQ(run.err, "rozodedu: cannot read " + expected + "\n") << c.remove;
+    EXPECT_EQ(run.code, 2);
+    EXPECT_EQ(run.out, "");
+  }
+
+  MakeBoard(R"(
+board C:\BBS\
+system C:\BBS\
+node system_path=C:\BBS\
+file C:\BBS\KDFAREA.DAT size=100
+)");
+  CliRun run = Cli({"areas"});
+  EXPECT_EQ(run.err, "rozodedu: cannot read KDFAREA.DAT in " + board_->board_dir() +
+                         ": it holds no area record\n");
+  EXPECT_EQ(run.code, 2);
+
+  MakeBoard(R"(
+board C:\BBS\
+file C:\BBS\KDSYSTEM.DAT size=100
+node system_path=C:\BBS\
+area A path=C:\A\
+)");
+  run = Cli({"areas"});
+  EXPECT_EQ(run.err, "rozodedu: cannot read KDSYSTEM.DAT in " + board_->board_dir() +
+                         ": shorter than one record of 256 bytes\n");
+  EXPECT_EQ(run.code, 2);
+}
+
+TEST_F(CliUsageTest, AWorkingDirectoryOnNoMappedDriveIsExitCodeTwo) {
+  MakeBoard(kSmallBoard);
+  const std::string previous = std::filesystem::current_path();
+  std::filesystem::current_path("/");
+  CliRun run = Cli({"areas"});
+  std::filesystem::current_path(previous);
+  EXPECT_EQ(run.code, 2);
+  EXPECT_EQ(run.err.rfind("rozodedu: ", 0), 0u) << run.err;
+}
+
+}  // namespace
+}  // namespace shell_tests
