@@ -166,6 +166,24 @@ TEST_F(CliVerifyTest, ADryRunReportsTheSameChangesAndLeavesEveryFileAndTimeAlone
   EXPECT_EQ(run.code, 1);  // area 2 has no listing
 }
 
+TEST_F(CliVerifyTest, TheFreeSpaceGuardsRefusalEndsTheAreaWithItsBoxMessage) {
+  // Q: is no drive of the board: the guard finds no free space there.
+  MakeBoard(R"(
+board C:\BBS\
+system C:\BBS\
+node system_path=C:\BBS\
+area "Nowhere" path=Q:\FILES\
+area "Tidy" path=C:\FILES\
+dir C:\FILES\
+)");
+  CliRun run = Cli({"verify", "all"});
+  const std::vector<std::string> lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), 4u) << run.out;
+  EXPECT_EQ(lines[0], "ERROR 1 Q:\\FILES\\ZUVEDEV.BBS Insufficient disk space to perform operation!");
+  EXPECT_EQ(lines[2], "ERROR 2 C:\\FILES\\ZUVEDEV.BBS cannot open the listing: file not found (DOS error 2)");
+  EXPECT_EQ(run.code, 1);
+}
+
 TEST_F(CliVerifyTest, AListingThatIsUpToDateGivesOnlyItsSummaryAndExitCodeZero) {
   MakeBoard(R"(
 board C:\BBS\
