@@ -59,11 +59,20 @@ bool IsPlainFileName(std::string_view name) {
   return platform::dos::IsDosName(name);
 }
 
+// The pass's own scratch file holds part of the new listing and lives
+// only while the pass runs: an entry naming it lists no file of the area.
+bool IsOwnScratchFile(std::string_view name, const std::string& path) {
+  if (ui::UpperCaseText(name) != kScratchName) return false;
+  const std::string host = platform::dos::HostPath(path);
+  return !host.empty() && host == platform::dos::HostPath(ListingOut().path);
+}
+
 // One lookup of the entry's exact name in the area's directory. Ordinary
 // and archive files only: hidden and system files count as missing.
 bool FindEntryFile(std::string_view name, platform::dos::SearchRec& found) {
   if (!IsPlainFileName(name)) return false;
   const std::string path = ui::State().Area.AreaPath + std::string(name);
+  if (IsOwnScratchFile(name, path)) return false;
   return platform::dos::FindFirst(path, platform::dos::kAttrArchive, found) ==
          platform::dos::kOk;
 }
