@@ -7,7 +7,8 @@
 // (CR LF lines of at most 255 characters), and its content what the pass
 // promises: the verify keeps every line but the purged entries, rewrites
 // only the columns it owns and is a fixed point the second time; the sort
-// keeps the header and every entry whole and orders them by the key.
+// keeps the header and every entry whole, orders them by the key, and
+// writes exactly what the sort procedure done literally writes.
 #include <algorithm>
 #include <cstdint>
 #include <map>
@@ -19,6 +20,7 @@
 #include "fuzz_support.h"
 #include "listing/listing_format.h"
 #include "listing/sort_pass.h"
+#include "listing/sort_reference.h"
 #include "listing/text_file.h"
 #include "listing/verify_pass.h"
 #include "platform/clock.h"
@@ -44,9 +46,12 @@ constexpr char kBoard[] =
     "file C:\\FILES\\README.TXT content=\"Read me.\\r\\n\" date=1980-01-01\n"
     "file C:\\FILES\\lower.txt size=300 date=2007-06-15\n"
     "file C:\\FILES\\EMPTY.DAT content=\"\"\n"
-    "dir C:\\FILES\\SUB\\\n";
+    "dir C:\\FILES\\SUB\\\n"
+    "dir C:\\REF\\\n";
 constexpr char kListing[] = "C:\\FILES\\ZUVEDEV.BBS";
 constexpr char kArea[] = "C:\\FILES\\";
+constexpr char kReferenceIn[] = "C:\\REF\\ZUVEDEV.BBS";
+constexpr char kReferenceOut[] = "C:\\REF\\SORTED.BBS";
 
 struct Options {
   bool fix_sizes = false;
@@ -70,11 +75,12 @@ std::string Upper(std::string_view s) {
   return out;
 }
 
-// The area's files by upper-case name, and their sizes.
-const std::map<std::string, int32_t>& AreaFiles() {
-  static const std::map<std::string, int32_t> files = {
-      {"A.ZIP", 5}, {"BIG.EXE", 1234567}, {"README.TXT", 10}, {"LOWER.TXT", 300}, {"EMPTY.DAT", 0}};
-  return files;
+// The area's files by upper-case name, and their sizes while a verify
+// runs: the listing itself is one of them and keeps its old size until the
+// pass ends (its scratch file never counts).
+std::map<std::string, int32_t> AreaFiles(size_t listing_size) {
+  return {{"A.ZIP", 5},       {"BIG.EXE", 1234567}, {"README.TXT", 10},
+          {"LOWER.TXT", 300}, {"EMPTY.DAT", 0},     {"ZUVEDEV.BBS", static_cast<int32_t>(listing_size)}};
 }
 
 std::string Name(const std::string& entry_line) {
@@ -157,9 +163,10 @@ class Pass {
 
 // ---- verify ---------------------------------------------------------------
 
-void CheckVerified(const Lines& in, const Run& run, const Options& o) {
+void CheckVerified(const std::string& listing_bytes, const Run& run, const Options& o) {
+  const Lines in = fuzz_support::ReferenceLines(listing_bytes, 255);
   const Lines out = WrittenLines(run.listing, "verify");
-  const auto& files = AreaFiles();
+  const auto files = AreaFiles(listing_bytes.size());
   size_t q = 0;
   size_t k = 0;
   bool purging = false;
@@ -221,7 +228,7 @@ void Verify(const std::string& listing_bytes, const Options& o) {
   Pass pass(o);
   const auto body = [&] { listing::CheckListing(o.fix_sizes, o.fix_dates); };
   const Run first = pass.Go(listing_bytes, "verify", body);
-  CheckVerified(fuzz_support::ReferenceLines(listing_bytes, 255), first, o);
+  CheckVerified(listing_bytes, first, o);
 
   // Verified once, the listing is what a second pass with every N leaves.
   const Run second = pass.Go(first.listing, "verify again", body, true);
@@ -299,6 +306,15 @@ void Sort(const std::string& listing_bytes, const Options& o) {
   const Run first = pass.Go(listing_bytes, "sort", body);
   Check(first.asked.empty(), "sort: the sort asked a question");
   CheckSorted(fuzz_support::ReferenceLines(listing_bytes, 255), first, o);
+  // Byte for byte what the sort procedure as written gives, equal keys
+  // included, done literally on a copy elsewhere on the board.
+  auto& board = fuzz_support::Board(kBoard);
+  fuzz_support::WriteHostFile(board.Host(kReferenceIn), listing_bytes);
+  const auto outcome = sort_reference::SortLiterally(kReferenceIn, kReferenceOut, o.by_name, !o.by_name, o.ascending);
+  Check(outcome == sort_reference::Outcome::Sorted, "sort: the literal procedure did not finish");
+  const std::string literal = fuzz_support::ReadHostFile(board.Host(kReferenceOut));
+  Check(first.listing == literal, "sort: another listing than the literal procedure writes",
+        "pass:    " + Escaped(first.listing) + "\nliteral: " + Escaped(literal));
   // A sorted listing exchanges nothing: the second sort writes it again as it is.
   const Run second = pass.Go(first.listing, "sort again", body);
   Check(second.listing == first.listing, "sort: sorting a sorted listing changed it");
