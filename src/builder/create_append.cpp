@@ -73,6 +73,21 @@ void TellWriteFailed(uint16_t error) {
   ui::WaitForFreshKey();
 }
 
+void TellOpenRefused(uint16_t error) {
+  listing::PassEvent event;
+  event.kind = listing::PassEventKind::Error;
+  const std::string path = ui::State().CurrentAreaPath + ui::State().ListingName;
+  event.name = path;
+  event.detail = "cannot open the listing";
+  event.code = error;
+  listing::ReportPassEvent(event);
+  platform::GotoXY(1, 12);
+  platform::Write("Unable to open listing (error " + std::to_string(error) +
+                  ")! - Press any key to continue - \a");
+  platform::ClrEol();
+  ui::WaitForFreshKey();
+}
+
 // Step through the download directory, offering every file not listed yet.
 WalkEnd WalkDownloadDirectory(bool ask_each_file) {
   ui::ProgramState& state = ui::State();
@@ -147,11 +162,18 @@ bool BringListingUpToDate(const AreaServices& services) {
   if (!ui::DateChoiceMenu()) return false;
 
   listing::BindShared(listing::ListingIn(), state.CurrentAreaPath + state.ListingName);
-  if (listing::OpenForReading(listing::ListingIn()) == dos::kOk) {
+  const uint16_t opened = listing::OpenForReading(listing::ListingIn());
+  if (opened == dos::kOk) {
     if (!ui::AppendExistingMenu(state.AppendMode)) {
       listing::CloseListingIn();
       return false;
     }
+  } else if (opened != dos::kFileNotFound && opened != dos::kPathNotFound) {
+    // Only a missing listing is created afresh. One that is there but
+    // cannot be read now (a board node holds it in a mode that shuts us
+    // out) would be emptied under the node's feet.
+    TellOpenRefused(opened);
+    return false;
   }
   platform::GotoXY(1, 10);
   platform::Write("Utilize FILE_ID.DIZ for description when found in .ZIP files? [y/n] ");
@@ -204,6 +226,16 @@ WalkEnd AddNewFiles(const WalkChoices& choices) {
   listing::BindShared(listing::ListingIn(), state.CurrentAreaPath + state.ListingName);
   if (!state.AppendMode && !listing::DryRun()) WriteNewListingHeader();
   WalkEnd end = WalkDownloadDirectory(choices.ask_each_file);
+  // The last entries written are still in the buffer: a failure to write
+  // them out is told like any other.
+  listing::TextFile& listing_file = listing::ListingIn();
+  if (listing_file.state == listing::FileState::Output) {
+    const uint16_t error = listing::Close(listing_file);
+    if (error != 0 && end != WalkEnd::WriteFailed) {
+      TellWriteFailed(error);
+      if (end == WalkEnd::Done) end = WalkEnd::WriteFailed;
+    }
+  }
   listing::CloseListingIn();
   return end;
 }

@@ -58,9 +58,18 @@ std::optional<std::vector<std::string>> ReadFileId(const std::string& head) {
   std::vector<std::string> lines;
   std::string prefix = head;
   bool at_end = false;
-  while (listing::AtEnd(file, at_end) == dos::kOk && !at_end) {
+  for (;;) {
     std::string line;
-    if (listing::ReadLine(file, line, 255) != dos::kOk) break;
+    // A description read only in part must not become the entry: the
+    // file is then described as one without a FILE_ID.DIZ.
+    const bool failed = listing::AtEnd(file, at_end) != dos::kOk ||
+                        (!at_end && listing::ReadLine(file, line, 255) != dos::kOk);
+    if (failed) {
+      listing::Close(file);
+      dos::DeleteFile(kFileIdName);
+      return std::nullopt;
+    }
+    if (at_end) break;
     // Archives made on Unix end their lines with a lone LF; a listing line
     // must never carry one, so each LF ends a description line too.
     for (std::string_view piece : SplitAtLineFeeds(line)) {
