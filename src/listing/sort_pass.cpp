@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "listing/listing_format.h"
+#include "listing/scratch_claim.h"
 #include "listing/pass_events.h"
 #include "listing/replace_listing.h"
 #include "listing/text_file.h"
@@ -325,8 +326,15 @@ void SortListing(bool by_name, bool by_date, bool ascending) {
 
   TextFile& out = ListingOut();
   BindPlain(out, scratch_path);
-  if (const uint16_t code = CreateForWriting(out); code != 0) {
-    TellError(scratch_path, "cannot create the new listing", code);
+  ScratchClaim claim;
+  uint16_t created = CreateForWriting(out);
+  if (created == 0) {
+    // Another pass writing the same new copy keeps it; ours stops here.
+    created = ClaimScratch(scratch_path, claim);
+    if (created != 0) CloseListingOut();
+  }
+  if (created != 0) {
+    TellError(scratch_path, "cannot create the new listing", created);
     CloseListingIn();
     WriteAt(3, 4, "ERROR: Unable to create new ZUVEDEV!");
     Bell();
@@ -355,14 +363,16 @@ void SortListing(bool by_name, bool by_date, bool ascending) {
     }
   }
 
+  // The old listing stands as it was; the half-made one goes. The claim
+  // holds until then: another pass could empty the finished copy first.
+  if (!failure.empty()) platform::dos::DeleteFile(scratch_path);
+  ReleaseScratch(claim);
   if (failure.empty()) {
     WriteAt(6, 6, "Success ... ");
     platform::Delay(3000);
     ui::ClosePopup(1, 1);
     return;
   }
-  // The old listing stands as it was; the half-made one goes.
-  platform::dos::DeleteFile(scratch_path);
   WriteAt(6, 6, failure);
   Bell();
   EndWithPrompt(2, 7);

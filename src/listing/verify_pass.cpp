@@ -6,6 +6,7 @@
 #include "listing/listing_format.h"
 #include "listing/pass_events.h"
 #include "listing/replace_listing.h"
+#include "listing/scratch_claim.h"
 #include "listing/text_file.h"
 #include "platform/console.h"
 #include "platform/dos.h"
@@ -201,10 +202,19 @@ void CheckListing(bool fix_sizes, bool fix_dates) {
   // anything: the listing was not touched before the final move.
   BindShared(out, scratch_path);
   Erase(out);
+  ScratchClaim claim;
   if (const uint16_t code = CreateForWriting(out); code != 0) {
     CloseListingIn();
     DiscardScratch();
     TellError(scratch_path, "cannot create the new listing", code);
+    TellAndWait(kCannotCreate);
+    return;
+  }
+  // Another pass writing the same new copy keeps it; ours stops here.
+  if (const uint16_t code = ClaimScratch(scratch_path, claim); code != 0) {
+    CloseListingIn();
+    CloseListingOut();
+    TellError(scratch_path, "another pass is writing the new listing", code);
     TellAndWait(kCannotCreate);
     return;
   }
@@ -214,6 +224,7 @@ void CheckListing(bool fix_sizes, bool fix_dates) {
   if (copied != CopyResult::Done) {
     CloseListingIn();
     DiscardScratch();
+    ReleaseScratch(claim);
     const bool read_failed = copied == CopyResult::ReadFailed;
     TellError(read_failed ? listing_path : scratch_path,
               read_failed ? "cannot read the listing" : "cannot write the new listing", code);
@@ -224,13 +235,18 @@ void CheckListing(bool fix_sizes, bool fix_dates) {
   if ((code = Commit(out)) != 0 || (code = Close(out)) != 0) {
     CloseListingIn();
     DiscardScratch();
+    ReleaseScratch(claim);
     TellError(scratch_path, "cannot write the new listing", code);
     TellAndWait(kCannotWrite);
     return;
   }
   CloseListingIn();
-  if ((code = ReplaceListing(scratch_path, listing_path)) != platform::dos::kOk) {
-    Erase(out);
+  // The claim holds until the copy has the listing's name: let go earlier,
+  // and another pass could empty the finished copy first.
+  code = ReplaceListing(scratch_path, listing_path);
+  if (code != platform::dos::kOk) Erase(out);
+  ReleaseScratch(claim);
+  if (code != platform::dos::kOk) {
     TellError(listing_path, "cannot replace the listing with its new copy", code);
     TellAndWait(kCannotReplace);
     return;

@@ -1,0 +1,26 @@
+#pragma once
+// A pass's new copy of a listing is written by that pass alone. DOS create
+// opens in compatibility mode, which lets a second create of the same name
+// in: two passes at once would write into one file and the later replace
+// would put a mix of both in the listing's place. So beside its create a
+// pass holds the file open for reading with deny-write, which shuts out
+// every other create and writer until the copy has taken the listing's
+// name.
+#include <cstdint>
+#include <string_view>
+
+namespace listing {
+
+struct ScratchClaim {
+  uint16_t handle = 0xFFFF;
+};
+
+// After the pass's own create of `path`. Gives 20h when another process
+// writes the file too (its own create came first or at the same moment):
+// the pass must then leave the file alone. Any other failure to open is
+// no sign of a second writer and gives 0; the pass goes on unclaimed.
+uint16_t ClaimScratch(std::string_view path, ScratchClaim& claim);
+// Lets go; harmless when nothing is held.
+void ReleaseScratch(ScratchClaim& claim);
+
+}  // namespace listing
