@@ -124,8 +124,14 @@ WalkEnd WalkDownloadDirectory(bool ask_each_file) {
         std::vector<std::string> entry = EntryLines(state.LineBuffer, lines);
         if (!listing::DryRun()) {
           listing::TextFile& out = listing::ListingIn();
-          if (state.AppendMode) listing::StrictOpenForAppending(out);
-          if (uint16_t error = listing::WriteLines(out, entry); error != 0) {
+          // An appended entry goes to the file at once: another copy of the
+          // program appending meanwhile then finds the end behind it, not
+          // under an entry still waiting in our buffer.
+          const bool appending = state.AppendMode || out.state != listing::FileState::Output;
+          if (appending) listing::StrictOpenForAppending(out);
+          uint16_t error = listing::WriteLines(out, entry);
+          if (error == 0 && appending) error = listing::Close(out);
+          if (error != 0) {
             TellWriteFailed(error);
             return WalkEnd::WriteFailed;
           }

@@ -45,8 +45,9 @@ void WriteImportedEntry(const std::vector<std::string>& lines) {
   if (listing::DryRun()) return;
   listing::TextFile& out = listing::ListingIn();
   listing::StrictOpenForAppending(out);
-  if (lines.empty()) return;
-  uint16_t error = listing::WriteLines(out, lines);
+  uint16_t error = lines.empty() ? 0 : listing::WriteLines(out, lines);
+  // Out at once, as every appended entry: see the walk.
+  if (error == 0) error = listing::Close(out);
   if (error != 0) platform::RunError(error);
 }
 
