@@ -384,22 +384,22 @@ listing C:\FILES\NEW\ZUVEDEV.BBS
   cont "with a second line"
 end
 file C:\FILES\NEW\OLD.ZIP size=4000
-file C:\FILES\NEW\NEW1.TXT content="first new file\r\n" date=2001-03-04
+zip C:\FILES\NEW\NEW1.ZIP date=2001-03-04
+  member NEW1.EXE size=500
+  diz "First new file, imported"
+end
 zip C:\FILES\NEW\NEW2.ZIP date=2001-05-06
   member NEW2.EXE size=700
   diz "Second new file, imported" "its second line" "and a third"
 end
 file C:\FILES\NEW\NEW3.TXT content="third\r\n" date=2001-07-08
-zip C:\FILES\NEW\NEW4.ZIP date=2001-09-10
-  member NEW4.EXE size=900
-  diz "Fourth new file, imported too"
-end
 )";
 
 // The answers below are typed as the program asks. Every failing operation
-// here either ends the run or comes at the end of the walk, so the same keys
-// serve; a refused open of the listing and an unreadable FILE_ID.DIZ ask
-// other questions and are tested on their own below.
+// here either ends the run (the run-time error) or stops the walk at its
+// last file, the typed one, so the same keys serve; a refused open of the
+// listing and an unreadable FILE_ID.DIZ ask other questions and are tested
+// on their own below.
 constexpr FaultOp kBuilderOps[] = {FaultOp::Create, FaultOp::Write,   FaultOp::Commit, FaultOp::Close,
                                    FaultOp::Replace, FaultOp::Rename, FaultOp::Erase};
 
@@ -478,25 +478,23 @@ class BuilderRuns : public FaultRuns {
   std::string old_;
 };
 
-// Both the typed and the imported descriptions take the same keys whether
-// or not a write fails: a failure's key wait and "Do another?" take the
-// two "n" after the last file, which a run without failure gives to the
-// check question and "Do another?".
-// NEW1.TXT and NEW3.TXT are typed, NEW2.ZIP and NEW4.ZIP imported; in
-// Create mode OLD.ZIP is offered too, and declined and kept.
-const std::string kAskEach = "yn" "y" "typed entry one\r\r" "y" "y" "typed entry three\r\r" "y";
+// A failure's key wait and "Do another?" take the two "n" after the last
+// file, which a run without failure gives to the check question (or, in
+// Create mode, "Do another?" and the main menu, which ignores it).
+// NEW1.ZIP and NEW2.ZIP are imported, NEW3.TXT typed; in Create mode
+// OLD.ZIP is offered too, and declined and kept.
+const std::string kAskEach = "yn" "y" "y" "y" "typed entry three\r\r";
 
 TEST_F(BuilderRuns, AppendKeepsWholeEntriesWhateverFailsAndSaysSo) {
-  EveryFaultInTurn("C1\rFA" + kAskEach + "nn" "q", 4);
+  EveryFaultInTurn("C1\rFA" + kAskEach + "nn" "q", 3);
 }
 
 TEST_F(BuilderRuns, CreateKeepsWholeEntriesWhateverFailsAndSaysSo) {
-  EveryFaultInTurn("C1\rFC" + kAskEach + "nn" "nn" "q", 4);
+  EveryFaultInTurn("C1\rFC" + kAskEach + "nn" "nn" "q", 3);
 }
 
 TEST_F(BuilderRuns, AutomaticImportKeepsWholeEntriesWhateverFailsAndSaysSo) {
   // Only archives: nothing to type.
-  std::remove(board_->Host("C:\\FILES\\NEW\\NEW1.TXT").c_str());
   std::remove(board_->Host("C:\\FILES\\NEW\\NEW3.TXT").c_str());
   EveryFaultInTurn("C1\rFAyy" "nn" "q", 2);
 }
@@ -545,9 +543,8 @@ TEST_F(BuilderRuns, AListingABoardNodeHoldsIsRefusedNotEmptied) {
 // run fails in turn; those of the FILE_ID.DIZ (its text, then its end)
 // bring up the typing.
 TEST_F(BuilderRuns, AFileIdDizThatCannotBeReadIsTypedInstead) {
-  std::remove(board_->Host("C:\\FILES\\NEW\\NEW1.TXT").c_str());
+  std::remove(board_->Host("C:\\FILES\\NEW\\NEW1.ZIP").c_str());
   std::remove(board_->Host("C:\\FILES\\NEW\\NEW3.TXT").c_str());
-  std::remove(board_->Host("C:\\FILES\\NEW\\NEW4.ZIP").c_str());
   const std::string keys = "C1\rFAyy" "typed instead of it\r\r" "nn" "q";
   console_.watched = "Please enter a description for NEW2.ZIP.";
   int typed = 0;
