@@ -337,5 +337,55 @@ TEST_F(TwoCopiesE2E, TwoAppendsLoseNothing) {
   std::printf("two-copies append+append: %s\n", Describe(n).c_str());
 }
 
+// A creates the listing afresh and holds it open for writing while it asks
+// about the first archive; B's Create/Append finds the listing there but
+// shut to it, and is refused instead of creating it afresh under A.
+TEST_F(TwoCopiesE2E, ACreateWhileAnotherCopyCreatesIsRefused) {
+  auto up_to_the_listing = [](TmuxSession& term) {
+    term.Type("C");
+    EXPECT_SCREEN(term, "Enter File Area Number");
+    term.Type("2");
+    term.Press("Enter");
+    EXPECT_SCREEN(term, "Date Choice Menu");
+    term.Type("F");
+  };
+  a_ = Start();
+  b_ = Start();
+  ASSERT_NO_FATAL_FAILURE(up_to_the_listing(*a_));
+  EXPECT_SCREEN(*a_, "Append Existing ZUVEDEV");
+  a_->Type("C");
+  EXPECT_SCREEN(*a_, "Utilize FILE_ID.DIZ");
+  a_->Type("y");
+  EXPECT_SCREEN(*a_, "Automatically add each file found?");
+  a_->Type("n");
+  EXPECT_SCREEN(*a_, "Do you wish to add NEW1.ZIP? [y/n]");
+
+  ASSERT_NO_FATAL_FAILURE(up_to_the_listing(*b_));
+  EXPECT_SCREEN(*b_, "Unable to open listing (error 32)! - Press any key to continue -");
+  b_->Type("x");
+  EXPECT_SCREEN(*b_, "Main Menu");
+
+  for (int i = 1; i <= kArchives; ++i) {
+    EXPECT_SCREEN(*a_, "Do you wish to add NEW" + std::to_string(i) + ".ZIP? [y/n]");
+    a_->Type("y");
+  }
+  // OLD.ZIP is offered in Create mode: declined and kept.
+  EXPECT_SCREEN(*a_, "Do you wish to add OLD.ZIP? [y/n]");
+  a_->Type("n");
+  EXPECT_SCREEN(*a_, "Do you wish to erase OLD.ZIP? [y/n]");
+  a_->Type("n");
+  EXPECT_SCREEN(*a_, "Do another?");
+  a_->Type("n");
+  EXPECT_SCREEN(*a_, "Main Menu");
+  Quit(a_);
+  Quit(b_);
+
+  const std::vector<std::string> header(listing::NewListingHeader().begin(), listing::NewListingHeader().end());
+  const ListingCensus census = TakeCensus(ReadFile(Uploads("ZUVEDEV.BBS")));
+  EXPECT_TRUE(census.header == header);
+  EXPECT_EQ(EntryNames(census), (std::vector<std::string>{"NEW1.ZIP", "NEW2.ZIP", "NEW3.ZIP", "NEW4.ZIP"}));
+  for (const CensusEntry& entry : census.entries) EXPECT_EQ(entry.lines.size(), 2u) << entry.name;
+}
+
 }  // namespace
 }  // namespace e2e
