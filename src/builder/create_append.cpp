@@ -58,34 +58,23 @@ void TellFileEvent(listing::PassEventKind kind, std::string_view name) {
 
 // The walk stops at a write that failed; what was written before stays
 // whole, since every entry goes in as one piece.
-void TellWriteFailed(uint16_t error) {
-  listing::PassEvent event;
-  event.kind = listing::PassEventKind::Error;
-  const std::string path = ui::State().CurrentAreaPath + ui::State().ListingName;
-  event.name = path;
-  event.detail = "cannot write to the listing";
-  event.code = error;
-  listing::ReportPassEvent(event);
+// A failure with the listing, told at row 12 with a bell and a key wait.
+void TellListingFailed(std::string_view what, std::string_view message, uint16_t error) {
+  const ui::ProgramState& state = ui::State();
+  listing::ReportPassError(state.CurrentAreaPath + state.ListingName, what, error);
   platform::GotoXY(1, 12);
-  platform::Write("Unable to write to listing (error " + std::to_string(error) +
+  platform::Write(std::string(message) + " (error " + std::to_string(error) +
                   ")! - Press any key to continue - \a");
   platform::ClrEol();
   ui::WaitForFreshKey();
 }
 
+void TellWriteFailed(uint16_t error) {
+  TellListingFailed("cannot write to the listing", "Unable to write to listing", error);
+}
+
 void TellOpenRefused(uint16_t error) {
-  listing::PassEvent event;
-  event.kind = listing::PassEventKind::Error;
-  const std::string path = ui::State().CurrentAreaPath + ui::State().ListingName;
-  event.name = path;
-  event.detail = "cannot open the listing";
-  event.code = error;
-  listing::ReportPassEvent(event);
-  platform::GotoXY(1, 12);
-  platform::Write("Unable to open listing (error " + std::to_string(error) +
-                  ")! - Press any key to continue - \a");
-  platform::ClrEol();
-  ui::WaitForFreshKey();
+  TellListingFailed("cannot open the listing", "Unable to open listing", error);
 }
 
 // Step through the download directory, offering every file not listed yet.

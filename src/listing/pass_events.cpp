@@ -16,4 +16,13 @@ void ReportPassEvent(const PassEvent& event) {
   if (installed) installed(event);
 }
 
+void ReportPassError(std::string_view file, std::string_view what, uint16_t code) {
+  PassEvent event;
+  event.kind = PassEventKind::Error;
+  event.name = file;
+  event.detail = what;
+  event.code = code;
+  ReportPassEvent(event);
+}
+
 }  // namespace listing

@@ -39,5 +39,7 @@ using PassEventSink = std::function<void(const PassEvent&)>;
 void SetPassEventSink(PassEventSink sink);
 bool PassEventsWanted();
 void ReportPassEvent(const PassEvent& event);
+// An Error event: the file, what failed and its DOS code.
+void ReportPassError(std::string_view file, std::string_view what, uint16_t code);
 
 }  // namespace listing

@@ -98,14 +98,6 @@ void WriteAt(int x, int y, std::string_view text) {
 
 void Bell() { platform::WriteChar(platform::kBell); }
 
-void TellError(std::string_view file, std::string_view what, uint16_t code) {
-  PassEvent event;
-  event.kind = PassEventKind::Error;
-  event.name = file;
-  event.detail = what;
-  event.code = code;
-  ReportPassEvent(event);
-}
 
 void TellSorted(const std::vector<SortSlot>& read, const std::vector<SortSlot>& sorted) {
   PassEvent event;
@@ -297,7 +289,7 @@ void SortListing(bool by_name, bool by_date, bool ascending) {
   TextFile& in = ListingIn();
   BindPlain(in, listing_path);
   if (const uint16_t code = OpenForReading(in); code != 0) {
-    TellError(listing_path, "cannot open the listing", code);
+    ReportPassError(listing_path, "cannot open the listing", code);
     WriteAt(6, 2, "ERROR: Unable to open ZUVEDEV!");
     Bell();
     EndWithPrompt(2, 4);
@@ -334,7 +326,7 @@ void SortListing(bool by_name, bool by_date, bool ascending) {
     if (created != 0) CloseListingOut();
   }
   if (created != 0) {
-    TellError(scratch_path, "cannot create the new listing", created);
+    ReportPassError(scratch_path, "cannot create the new listing", created);
     CloseListingIn();
     WriteAt(3, 4, "ERROR: Unable to create new ZUVEDEV!");
     Bell();
@@ -358,7 +350,7 @@ void SortListing(bool by_name, bool by_date, bool ascending) {
   } else {
     TellSorted(pass.slots, sorted);
     if (const uint16_t code = ReplaceListing(scratch_path, listing_path); code != 0) {
-      TellError(listing_path, "cannot replace the listing with its new copy", code);
+      ReportPassError(listing_path, "cannot replace the listing with its new copy", code);
       failure = "ERROR: Unable to replace ZUVEDEV!";
     }
   }

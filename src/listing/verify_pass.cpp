@@ -104,14 +104,6 @@ void Tell(PassEventKind kind, std::string_view name, std::string_view before = {
   ReportPassEvent(event);
 }
 
-void TellError(std::string_view file, std::string_view what, uint16_t code) {
-  PassEvent event;
-  event.kind = PassEventKind::Error;
-  event.name = file;
-  event.detail = what;
-  event.code = code;
-  ReportPassEvent(event);
-}
 
 // A column's text without its blanks, for telling what changed.
 std::string Column(const std::string& line, size_t first, size_t width) {
@@ -193,7 +185,7 @@ void CheckListing(bool fix_sizes, bool fix_dates) {
   TextFile& out = ListingOut();
   BindShared(in, listing_path);
   if (const uint16_t code = OpenForReading(in); code != 0) {
-    TellError(listing_path, "cannot open the listing", code);
+    ReportPassError(listing_path, "cannot open the listing", code);
     TellAndWait(kCannotOpen);
     return;
   }
@@ -206,7 +198,7 @@ void CheckListing(bool fix_sizes, bool fix_dates) {
   if (const uint16_t code = CreateForWriting(out); code != 0) {
     CloseListingIn();
     DiscardScratch();
-    TellError(scratch_path, "cannot create the new listing", code);
+    ReportPassError(scratch_path, "cannot create the new listing", code);
     TellAndWait(kCannotCreate);
     return;
   }
@@ -214,7 +206,7 @@ void CheckListing(bool fix_sizes, bool fix_dates) {
   if (const uint16_t code = ClaimScratch(scratch_path, claim); code != 0) {
     CloseListingIn();
     CloseListingOut();
-    TellError(scratch_path, "another pass is writing the new listing", code);
+    ReportPassError(scratch_path, "another pass is writing the new listing", code);
     TellAndWait(kCannotCreate);
     return;
   }
@@ -226,7 +218,7 @@ void CheckListing(bool fix_sizes, bool fix_dates) {
     DiscardScratch();
     ReleaseScratch(claim);
     const bool read_failed = copied == CopyResult::ReadFailed;
-    TellError(read_failed ? listing_path : scratch_path,
+    ReportPassError(read_failed ? listing_path : scratch_path,
               read_failed ? "cannot read the listing" : "cannot write the new listing", code);
     TellAndWait(read_failed ? kCannotRead : kCannotWrite);
     return;
@@ -236,7 +228,7 @@ void CheckListing(bool fix_sizes, bool fix_dates) {
     CloseListingIn();
     DiscardScratch();
     ReleaseScratch(claim);
-    TellError(scratch_path, "cannot write the new listing", code);
+    ReportPassError(scratch_path, "cannot write the new listing", code);
     TellAndWait(kCannotWrite);
     return;
   }
@@ -247,7 +239,7 @@ void CheckListing(bool fix_sizes, bool fix_dates) {
   if (code != platform::dos::kOk) Erase(out);
   ReleaseScratch(claim);
   if (code != platform::dos::kOk) {
-    TellError(listing_path, "cannot replace the listing with its new copy", code);
+    ReportPassError(listing_path, "cannot replace the listing with its new copy", code);
     TellAndWait(kCannotReplace);
     return;
   }
