@@ -123,8 +123,8 @@ void SelectDrive(uint8_t drive);
 // The current directory of a drive without drive letter and leading
 // backslash ("FILES\NEW", "" at the root).
 uint16_t GetCurrentDir(uint8_t drive, std::string& dir);
-// Changes a drive's current directory; like Turbo Pascal's ChDir, a path
-// with a drive letter also makes that drive current. The host working
+// Changes a drive's current directory; a path with a drive letter also
+// makes that drive current (callers go back to StartDir, drive and all).
 // directory follows the current drive's current directory.
 uint16_t ChangeDir(std::string_view path);
 uint16_t MakeDir(std::string_view path);

@@ -44,7 +44,7 @@ TEST_F(DosDirs, ChangeDirFailuresKeepTheCurrentDirectory) {
   }
 }
 
-TEST_F(DosDirs, ADriveLetterAlsoSelectsThatDriveAsTurboPascalDoes) {
+TEST_F(DosDirs, ADriveLetterAlsoSelectsThatDrive) {
   MkDir(D("cd"));
   MkDir(C("files"));
   ASSERT_EQ(dos::ChangeDir("D:\\CD"), dos::kOk);

@@ -25,86 +25,17 @@
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/terminal_session.h"
+#include "pty_child.h"
 
 namespace {
 
 using namespace platform;
 using namespace std::string_literals;
 
-// A guard against a hung child, not a measurement.
-constexpr auto kPatience = std::chrono::seconds(20);
-
-// The program on the slave side of a pseudo-terminal; the test holds the
-// master and keeps every byte the program writes.
-class Pty {
+// The program on the slave side of a pseudo-terminal, 80 x 25.
+class Pty : public terminal_tests::PtyChild {
  public:
-  Pty(const char* term, const std::function<int()>& program) {
-    winsize size{};
-    size.ws_col = 80;
-    size.ws_row = 25;
-    pid_ = forkpty(&master_, nullptr, nullptr, &size);
-    if (pid_ == 0) {
-      setenv("TERM", term, 1);
-      setenv("LANG", "C.UTF-8", 1);
-      unsetenv("LC_ALL");
-      _exit(RunOnTerminal(program));
-    }
-  }
-  ~Pty() {
-    if (pid_ > 0 && !reaped_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (master_ >= 0) close(master_);
-  }
-  Pty(const Pty&) = delete;
-  Pty& operator=(const Pty&) = delete;
-
-  bool started() const { return pid_ > 0; }
-  const std::string& output() const { return output_; }
-
-  bool ReadUntil(std::string_view needle) {
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    while (output_.find(needle) == std::string::npos) {
-      if (!ReadSome(deadline)) return false;
-    }
-    return true;
-  }
-  void Send(std::string_view bytes) { ASSERT_EQ(write(master_, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
-  void Resize(int columns, int rows) {
-    winsize size{};
-    size.ws_col = static_cast<unsigned short>(columns);
-    size.ws_row = static_cast<unsigned short>(rows);
-    ioctl(master_, TIOCSWINSZ, &size);
-  }
-  int Finish() {
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    while (ReadSome(deadline)) {
-    }
-    if (std::chrono::steady_clock::now() >= deadline) return -1;
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    reaped_ = true;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
- private:
-  bool ReadSome(std::chrono::steady_clock::time_point deadline) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return false;
-    pollfd p{master_, POLLIN, 0};
-    if (poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
-    char buffer[4096];
-    const ssize_t n = read(master_, buffer, sizeof buffer);
-    if (n <= 0) return false;  // EIO once the child has closed the terminal
-    output_.append(buffer, static_cast<size_t>(n));
-    return true;
-  }
-
-  pid_t pid_ = -1;
-  int master_ = -1;
-  bool reaped_ = false;
-  std::string output_;
+  Pty(const char* term, const std::function<int()>& program) : PtyChild(term, 80, 25, program) {}
 };
 
 // Content an uploader controls, each with what must never reach the
