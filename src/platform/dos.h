@@ -125,7 +125,7 @@ void SelectDrive(uint8_t drive);
 uint16_t GetCurrentDir(uint8_t drive, std::string& dir);
 // Changes a drive's current directory; a path with a drive letter also
 // makes that drive current (callers go back to StartDir, drive and all).
-// directory follows the current drive's current directory.
+// The host working directory follows the current drive's current directory.
 uint16_t ChangeDir(std::string_view path);
 uint16_t MakeDir(std::string_view path);
 // Free bytes, clamped to the signed 32-bit range; -1 for an invalid drive.
