@@ -25,9 +25,14 @@
 #include "e2e/listing_census.h"
 #include "e2e/tmux_session.h"
 #include "listing/listing_format.h"
+#include "support/listing_text.h"
 
 namespace e2e {
 namespace {
+
+using testing_support::Crlf;
+using testing_support::EntryLine;
+using testing_support::SizeColumn;
 
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
@@ -36,25 +41,6 @@ const std::string kProgram = ROZODEDU_PROGRAM;
 
 // ---------------------------------------------------------------------
 // The census itself: it must see the damage a crash could do.
-
-std::string Crlf(const std::vector<std::string>& lines) {
-  std::string bytes;
-  for (const std::string& line : lines) bytes += line + "\r\n";
-  return bytes;
-}
-
-// Name in 12 columns, the size text right-aligned in 9, the date.
-std::string EntryLine(const std::string& name, const std::string& size_text,
-                      const std::string& date, const std::string& description) {
-  std::string line = name + std::string(12 - std::min<size_t>(12, name.size()), ' ');
-  line += std::string(9 - std::min<size_t>(9, size_text.size()), ' ') + size_text;
-  return line + "  " + date + "  " + description;
-}
-
-std::string SizeColumn(int32_t size) {
-  std::string text = listing::SizeText(size);
-  return text.substr(0, text.find_last_not_of(' ') + 1);
-}
 
 TEST(ListingCensus, TellsEntriesLostDuplicatedCutShortAndAltered) {
   const std::vector<std::string> header = {"Our files", ""};

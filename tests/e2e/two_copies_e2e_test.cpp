@@ -20,29 +20,16 @@
 #include "e2e/listing_census.h"
 #include "e2e/tmux_session.h"
 #include "listing/listing_format.h"
+#include "support/listing_text.h"
 
 namespace e2e {
 namespace {
 
+using testing_support::Crlf;
+using testing_support::EntryLine;
+using testing_support::SizeColumn;
+
 const std::string kProgram = ROZODEDU_PROGRAM;
-
-std::string Crlf(const std::vector<std::string>& lines) {
-  std::string bytes;
-  for (const std::string& line : lines) bytes += line + "\r\n";
-  return bytes;
-}
-
-std::string EntryLine(const std::string& name, const std::string& size_text,
-                      const std::string& date, const std::string& description) {
-  std::string line = name + std::string(12 - name.size(), ' ');
-  line += std::string(9 - size_text.size(), ' ') + size_text;
-  return line + "  " + date + "  " + description;
-}
-
-std::string SizeColumn(int32_t size) {
-  std::string text = listing::SizeText(size);
-  return text.substr(0, text.find_last_not_of(' ') + 1);
-}
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary | std::ios::ate);

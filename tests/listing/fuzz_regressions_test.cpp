@@ -16,8 +16,11 @@
 #include "ui/program_state.h"
 #include "ui/questions.h"
 #include "ui/text_helpers.h"
+#include "support/listing_text.h"
 
 namespace {
+
+using testing_support::Crlf;
 
 using testing_support::HeadlessScreen;
 using testing_support::TempBoard;
@@ -26,12 +29,6 @@ std::string Entry(std::string_view name, std::string_view size, std::string_view
   std::string size_field(size);
   size_field.insert(0, 9 - size_field.size(), ' ');
   return ui::PadRight(name, 12) + size_field + "  " + std::string(date) + "  " + std::string(desc);
-}
-
-std::string Crlf(const std::vector<std::string>& lines) {
-  std::string bytes;
-  for (const auto& line : lines) bytes += line + "\r\n";
-  return bytes;
 }
 
 class VerifyFuzzRegression : public ::testing::Test {

@@ -22,8 +22,11 @@
 #include "ui/popup.h"
 #include "ui/program_state.h"
 #include "ui/text_helpers.h"
+#include "support/listing_text.h"
 
 namespace {
+
+using testing_support::Crlf;
 
 using listing::SortSlot;
 using platform::dos::FaultOp;
@@ -41,12 +44,6 @@ std::string EntryLine(std::string_view name, std::string_view size, std::string_
                       std::string_view desc) {
   return ui::PadRight(name, 12) + SizeField(size) + "  " + std::string(date) + "  " +
          std::string(desc);
-}
-
-std::string Crlf(const std::vector<std::string>& lines) {
-  std::string bytes;
-  for (const auto& l : lines) bytes += l + "\r\n";
-  return bytes;
 }
 
 SortSlot Slot(std::string name, int32_t key, uint32_t line) {

@@ -22,26 +22,16 @@
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "shell_fixture.h"
+#include "support/listing_text.h"
 
 namespace shell_tests {
 namespace {
 
+using testing_support::Crlf;
+using testing_support::EntryLine;
+
 namespace dos = platform::dos;
 using dos::FaultOp;
-
-std::string Crlf(const std::vector<std::string>& lines) {
-  std::string bytes;
-  for (const std::string& line : lines) bytes += line + "\r\n";
-  return bytes;
-}
-
-// Name in 12 columns, the size text right-aligned in 9, the date.
-std::string EntryLine(const std::string& name, const std::string& size_text,
-                      const std::string& date, const std::string& description) {
-  std::string line = name + std::string(12 - name.size(), ' ');
-  line += std::string(9 - size_text.size(), ' ') + size_text;
-  return line + "  " + date + "  " + description;
-}
 
 // The listing's texts split where entries begin: what a listing cut at an
 // entry boundary may hold.
