@@ -21,7 +21,7 @@ bool BeginsWithDrive(const std::string& path) {
 
 char ReadUpperKey() {
   ui::DiscardWaitingKeys();
-  return ui::UpperCaseText(std::string(1, platform::ReadKey()))[0];
+  return ui::UpperCaseChar(platform::ReadKey());
 }
 
 // A configured path that is no DOS path with a drive: nothing is touched.

@@ -33,7 +33,7 @@ constexpr std::string_view kProgramFile = "ROZODEDU.EXE";
 char ReadYesNo(bool show_status_line) {
   ui::ProgramState& state = ui::State();
   for (;;) {
-    state.LastKey = ui::UpperCaseText(std::string(1, platform::ReadKey()))[0];
+    state.LastKey = ui::UpperCaseChar(platform::ReadKey());
     if (show_status_line) ui::ShowStatusLine();
     if (state.LastKey == 'Y' || state.LastKey == 'N' || state.LastKey == platform::kEsc) {
       return state.LastKey;

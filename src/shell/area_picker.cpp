@@ -79,7 +79,7 @@ void ShowAreaList(uint16_t handle) {
     platform::WriteLn(line);
     if (++on_page == kAreasPerPage) {
       platform::Write(kPagePrompt);
-      state.LastKey = ui::UpperCaseText(std::string(1, ReadListKey()))[0];
+      state.LastKey = ui::UpperCaseChar(ReadListKey());
       platform::WriteLn();
       on_page = 0;
       ui::ClearWorkArea();
