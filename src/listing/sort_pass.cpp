@@ -98,7 +98,6 @@ void WriteAt(int x, int y, std::string_view text) {
 
 void Bell() { platform::WriteChar(platform::kBell); }
 
-
 void TellSorted(const std::vector<SortSlot>& read, const std::vector<SortSlot>& sorted) {
   PassEvent event;
   event.kind = PassEventKind::EntriesSorted;

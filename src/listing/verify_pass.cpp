@@ -104,7 +104,6 @@ void Tell(PassEventKind kind, std::string_view name, std::string_view before = {
   ReportPassEvent(event);
 }
 
-
 // A column's text without its blanks, for telling what changed.
 std::string Column(const std::string& line, size_t first, size_t width) {
   return line.size() > first ? ui::TrimBlanks(std::string_view(line).substr(first, width)) : std::string();
