@@ -16,13 +16,6 @@ namespace {
 const std::string kProgram = ROZODEDU_PROGRAM;
 const std::string kDemo = std::string(ROZODEDU_SOURCE_DIR) + "/demo/board.txt";
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
 class CliE2E : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -46,7 +39,7 @@ class CliE2E : public ::testing::Test {
     return printed;
   }
 
-  std::string Log(const std::string& name) const { return ReadAll(board_.root + "/" + name); }
+  std::string Log(const std::string& name) const { return ReadHostFile(board_.root + "/" + name); }
 
   Board board_;
 };
@@ -78,7 +71,7 @@ TEST_F(CliE2E, ANightlyEventAddsVerifiesAndSortsEveryArea) {
   for (const char* err : {"add.err", "verify.err", "sort.err"}) EXPECT_EQ(Log(err), "") << err;
 
   // Area 2's listing: UNDEL.EXE gone, ZAPDUP.ZIP added, sorted by name.
-  const std::string listing = ReadAll(board_.root + "/drives/c/FILES/UTIL/ZUVEDEV.BBS");
+  const std::string listing = ReadHostFile(board_.root + "/drives/c/FILES/UTIL/ZUVEDEV.BBS");
   EXPECT_EQ(listing.find("UNDEL.EXE"), std::string::npos);
   size_t at = 0;
   for (const char* name : {"CALC.COM", "DISKFIX.EXE", "HEXVIEW.COM", "PATHED.ZIP", "ZAPDUP.ZIP"}) {
@@ -90,7 +83,7 @@ TEST_F(CliE2E, ANightlyEventAddsVerifiesAndSortsEveryArea) {
 
 TEST_F(CliE2E, ADryRunChangesNoFileAndBadUsageIsCodeTwo) {
   const std::string listing_path = board_.root + "/drives/c/FILES/UTIL/ZUVEDEV.BBS";
-  const std::string before = ReadAll(listing_path);
+  const std::string before = ReadHostFile(listing_path);
   const auto mtime = std::filesystem::last_write_time(listing_path);
   const std::string printed = RunEvent(
       "\"$R\" verify 2 --sizes --dates=today --purge-missing --dry-run </dev/null >\"$LOG/dry.out\" 2>&1;"
@@ -98,7 +91,7 @@ TEST_F(CliE2E, ADryRunChangesNoFileAndBadUsageIsCodeTwo) {
       "\"$R\" sort 0 --by=name </dev/null >\"$LOG/bad.out\" 2>&1; echo \"bad $?\"\n"
       "\"$R\" --version </dev/null; echo \"version $?\"\n");
   EXPECT_EQ(printed, "dry 0\nbad 2\nrozodedu 2.55\nversion 0\n");
-  EXPECT_EQ(ReadAll(listing_path), before);
+  EXPECT_EQ(ReadHostFile(listing_path), before);
   EXPECT_EQ(std::filesystem::last_write_time(listing_path), mtime);
   EXPECT_NE(Log("dry.out").find("PURGED 2 UNDEL.EXE\n"), std::string::npos) << Log("dry.out");
   EXPECT_NE(Log("bad.out").find("rozodedu: AREAS: there is no area 0"), std::string::npos) << Log("bad.out");

@@ -110,15 +110,6 @@ uint32_t Seed() {
   return static_cast<uint32_t>(std::random_device{}());
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) return {};
-  std::string bytes(static_cast<size_t>(in.tellg()), '\0');
-  in.seekg(0);
-  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return bytes;
-}
-
 void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
@@ -334,7 +325,7 @@ TEST_F(CrashE2E, VerifyKilledAtRandomLosesNothing) {
                   [](TmuxSession& term) { term.Press("Enter"); }, "Main Menu", [](TmuxSession&) {}};
   Cycles([&](int) { return pass; }, [&](int) { WriteFile(Listing(), old_bytes); },
          [&](int) {
-           const ListingCensus census = TakeCensus(ReadFile(Listing()));
+           const ListingCensus census = TakeCensus(ReadHostFile(Listing()));
            const CensusCount as_old = CountEntries(census, header, old_entries);
            const CensusCount as_new = CountEntries(census, header, new_entries);
            if (std::filesystem::exists(scratch)) ++figures_.scratch_left;
@@ -349,7 +340,7 @@ TEST_F(CrashE2E, VerifyKilledAtRandomLosesNothing) {
            }
          },
          [&](int) {
-           const CensusCount n = CountEntries(TakeCensus(ReadFile(Listing())), header, new_entries);
+           const CensusCount n = CountEntries(TakeCensus(ReadHostFile(Listing())), header, new_entries);
            figures_.Add(n);
            EXPECT_TRUE(n.Clean()) << Describe(n);
            EXPECT_FALSE(std::filesystem::exists(scratch));
@@ -412,9 +403,9 @@ TEST_F(CrashE2E, SortKilledAtRandomLosesNothing) {
                 [](TmuxSession& term) { EXPECT_SCREEN(term, "Main Menu"); }};
   };
   std::string before;
-  Cycles(pass_of, [&](int) { before = ReadFile(Listing()); },
+  Cycles(pass_of, [&](int) { before = ReadHostFile(Listing()); },
          [&](int k) {
-           const std::string now = ReadFile(Listing());
+           const std::string now = ReadHostFile(Listing());
            const std::string& sorted = ascending_in(k) ? ascending : descending;
            if (std::filesystem::exists(scratch)) ++figures_.scratch_left;
            if (now == before) {
@@ -429,7 +420,7 @@ TEST_F(CrashE2E, SortKilledAtRandomLosesNothing) {
            }
          },
          [&](int k) {
-           const std::string now = ReadFile(Listing());
+           const std::string now = ReadHostFile(Listing());
            const CensusCount n = CountEntries(TakeCensus(now), header, entries);
            figures_.Add(n);
            EXPECT_TRUE(n.Clean()) << Describe(n);
@@ -511,7 +502,7 @@ TEST_F(CrashE2E, AppendKilledAtRandomLosesNothing) {
   required.insert(required.end(), added.begin(), added.end());
   Cycles([&](int) { return append; }, [&](int) { WriteFile(Listing(), original); },
          [&](int) {
-           const ListingCensus census = TakeCensus(ReadFile(Listing()));
+           const ListingCensus census = TakeCensus(ReadHostFile(Listing()));
            const CensusCount n = CountEntries(census, header, listed, added);
            figures_.Add(n);
            EXPECT_TRUE(n.Clean()) << "after the kill: " << Describe(n);
@@ -527,7 +518,7 @@ TEST_F(CrashE2E, AppendKilledAtRandomLosesNothing) {
            if (std::filesystem::exists(stale_file_id)) ++figures_.scratch_left;
          },
          [&](int) {
-           const CensusCount n = CountEntries(TakeCensus(ReadFile(Listing())), header, required);
+           const CensusCount n = CountEntries(TakeCensus(ReadHostFile(Listing())), header, required);
            figures_.Add(n);
            EXPECT_TRUE(n.Clean()) << "after the rerun: " << Describe(n);
            EXPECT_FALSE(std::filesystem::exists(stale_file_id));

@@ -39,11 +39,6 @@ listing C:\SPARE\HEADER.BBS
 end
 )";
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 class CreateAppendE2E : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -104,11 +99,11 @@ TEST_F(CreateAppendE2E, CreatesAListingAppendsToItAndQuits) {
   term.Type("n");
   ASSERT_NO_FATAL_FAILURE(Expect(term, "Main Menu"));
 
-  const std::string created = ReadFile(Host("SPARE/HEADER.BBS")) + Head("TINYTERM.ZIP", "02-11-00") +
+  const std::string created = ReadHostFile(Host("SPARE/HEADER.BBS")) + Head("TINYTERM.ZIP", "02-11-00") +
                               "TinyTerm 1.3 - a small terminal program\r\n" +
                               "\x02with ANSI colours and Zmodem.\r\n" + Head("UPLOAD.TXT", "02-15-00") +
                               "Thanks To All Uploaders\r\n";
-  EXPECT_EQ(ReadFile(Host("FILES/NEW/ZUVEDEV.BBS")), created);
+  EXPECT_EQ(ReadHostFile(Host("FILES/NEW/ZUVEDEV.BBS")), created);
 
   // A new upload arrives; Append with FILE_ID.DIZ declined types its
   // description. The two listed files are not offered again.
@@ -138,7 +133,7 @@ TEST_F(CreateAppendE2E, CreatesAListingAppendsToItAndQuits) {
   term.Type("q");
   EXPECT_EQ(term.WaitForExit(), 0) << term.Screen();
 
-  EXPECT_EQ(ReadFile(Host("FILES/NEW/ZUVEDEV.BBS")),
+  EXPECT_EQ(ReadHostFile(Host("FILES/NEW/ZUVEDEV.BBS")),
             created + Head("ZAPDUP.ZIP", "12-24-99") + "Finds Duplicate Files\r\n");
   // The import left nothing behind in the start directory.
   EXPECT_FALSE(std::filesystem::exists(Host("BBS/FILE_ID.DIZ")));

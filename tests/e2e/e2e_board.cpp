@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 #include "e2e/tmux_session.h"
@@ -27,6 +28,11 @@ Board MakeBoard(const std::string& description, bool inline_text) {
   board.board_dir = out;
   board.environment = {"ROZODEDU_DRIVES=C=" + board.root + "/drives/c;D=" + board.root + "/drives/d"};
   return board;
+}
+
+std::string ReadHostFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 void RemoveBoard(const Board& board) {

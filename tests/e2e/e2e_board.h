@@ -16,4 +16,7 @@ struct Board {
 Board MakeBoard(const std::string& description, bool inline_text = false);
 void RemoveBoard(const Board& board);
 
+// A host file's bytes, empty when it cannot be read.
+std::string ReadHostFile(const std::string& path);
+
 }  // namespace e2e

@@ -31,15 +31,6 @@ using testing_support::SizeColumn;
 
 const std::string kProgram = ROZODEDU_PROGRAM;
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) return {};
-  std::string bytes(static_cast<size_t>(in.tellg()), '\0');
-  in.seekg(0);
-  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return bytes;
-}
-
 #define EXPECT_SCREEN(term, text) \
   ASSERT_TRUE((term).WaitFor(text)) << "waiting for " << (text) << "\n" << (term).Screen()
 
@@ -147,7 +138,7 @@ file C:\FILES\UP\OLD.ZIP size=100
 
   // The listing is exactly one of the results it may have.
   std::string Judge() {
-    const ListingCensus census = TakeCensus(ReadFile(Listing()));
+    const ListingCensus census = TakeCensus(ReadHostFile(Listing()));
     struct Result {
       const char* what;
       const std::vector<CensusEntry>* entries;
@@ -305,7 +296,7 @@ TEST_F(TwoCopiesE2E, TwoAppendsLoseNothing) {
   Quit(b_);
 
   const std::vector<std::string> header(listing::NewListingHeader().begin(), listing::NewListingHeader().end());
-  const std::string text = ReadFile(Uploads("ZUVEDEV.BBS"));
+  const std::string text = ReadHostFile(Uploads("ZUVEDEV.BBS"));
   const ListingCensus census = TakeCensus(text);
   std::vector<CensusEntry> expected = {
       MakeEntry({EntryLine("OLD.ZIP", "0,100", "01-02-99", "listed before")})};
@@ -368,7 +359,7 @@ TEST_F(TwoCopiesE2E, ACreateWhileAnotherCopyCreatesIsRefused) {
   Quit(b_);
 
   const std::vector<std::string> header(listing::NewListingHeader().begin(), listing::NewListingHeader().end());
-  const ListingCensus census = TakeCensus(ReadFile(Uploads("ZUVEDEV.BBS")));
+  const ListingCensus census = TakeCensus(ReadHostFile(Uploads("ZUVEDEV.BBS")));
   EXPECT_TRUE(census.header == header);
   EXPECT_EQ(EntryNames(census), (std::vector<std::string>{"NEW1.ZIP", "NEW2.ZIP", "NEW3.ZIP", "NEW4.ZIP"}));
   for (const CensusEntry& entry : census.entries) EXPECT_EQ(entry.lines.size(), 2u) << entry.name;
