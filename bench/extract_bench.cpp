@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "platform/environment.h"
-#include "platform/pkunzip.h"
+#include "platform/archive/pkunzip.h"
 
 namespace fs = std::filesystem;
 

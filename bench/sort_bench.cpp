@@ -24,9 +24,9 @@
 #include "listing/listing_format.h"
 #include "listing/sort_pass.h"
 #include "listing/text_file.h"
-#include "platform/console.h"
-#include "platform/console_backend.h"
-#include "platform/dos.h"
+#include "platform/console/console.h"
+#include "platform/console/console_backend.h"
+#include "platform/dos/dos.h"
 #include "ui/program_state.h"
 #include "ui/text_helpers.h"
 

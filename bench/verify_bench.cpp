@@ -22,8 +22,8 @@
 
 #include "listing/listing_format.h"
 #include "listing/verify_pass.h"
-#include "platform/console.h"
-#include "platform/dos.h"
+#include "platform/console/console.h"
+#include "platform/dos/dos.h"
 #include "ui/program_state.h"
 #include "ui/questions.h"
 #include "ui/text_helpers.h"

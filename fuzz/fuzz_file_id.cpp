@@ -14,7 +14,7 @@
 #include "builder/file_id_import.h"
 #include "fuzz_support.h"
 #include "listing/listing_format.h"
-#include "platform/pkunzip.h"
+#include "platform/archive/pkunzip.h"
 #include "ui/program_state.h"
 #include "ui/text_helpers.h"
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <sstream>
 
-#include "platform/console.h"
+#include "platform/console/console.h"
 
 namespace fuzz_support {
 

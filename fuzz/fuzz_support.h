@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/headless_console.h"
+#include "platform/console/headless_console.h"
 #include "support/temp_board.h"
 
 namespace fuzz_support {

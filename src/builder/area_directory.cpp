@@ -2,9 +2,9 @@
 
 #include <cctype>
 
-#include "platform/console.h"
-#include "platform/dos.h"
-#include "platform/invisible_names.h"
+#include "platform/console/console.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/invisible_names.h"
 #include "ui/popup.h"
 #include "ui/program_state.h"
 #include "ui/text_helpers.h"

@@ -8,7 +8,7 @@
 #include "listing/pass_events.h"
 #include "listing/replace_listing.h"
 #include "listing/text_file.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "platform/halt.h"
 #include "ui/line_editor.h"
 #include "ui/popup.h"

@@ -2,8 +2,8 @@
 
 #include "listing/listing_format.h"
 #include "listing/text_file.h"
-#include "platform/console.h"
-#include "platform/dos.h"
+#include "platform/console/console.h"
+#include "platform/dos/dos.h"
 #include "platform/environment.h"
 #include "ui/popup.h"
 #include "ui/program_state.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "listing/text_file.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 
 namespace listing {
 

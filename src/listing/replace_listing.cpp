@@ -1,6 +1,6 @@
 #include "listing/replace_listing.h"
 
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 
 namespace listing {
 

@@ -1,6 +1,6 @@
 #include "listing/scratch_claim.h"
 
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 
 namespace listing {
 

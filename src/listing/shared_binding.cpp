@@ -2,7 +2,7 @@
 // nodes may keep the listing open while we read or extend it.
 #include "listing/text_file.h"
 #include "listing/text_file_handlers.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 
 namespace listing {
 

@@ -2,7 +2,7 @@
 // the program's two listing files.
 #include "listing/text_file.h"
 
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "platform/halt.h"
 
 namespace listing {

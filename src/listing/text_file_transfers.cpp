@@ -3,7 +3,7 @@
 
 #include "listing/text_file.h"
 #include "listing/text_file_handlers.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 
 namespace listing::detail {
 

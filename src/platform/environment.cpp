@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/command_interpreter.h"
-#include "platform/dos.h"
+#include "platform/archive/command_interpreter.h"
+#include "platform/dos/dos.h"
 
 namespace platform {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "listing/listing_format.h"
-#include "platform/console.h"
-#include "platform/dos.h"
+#include "platform/console/console.h"
+#include "platform/dos/dos.h"
 #include "platform/halt.h"
 #include "shell/config_files.h"
 #include "ui/line_editor.h"

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/halt.h"
-#include "platform/terminal_session.h"
+#include "platform/console/terminal_session.h"
 #include "shell/cli/cli_main.h"
 #include "shell/program.h"
 

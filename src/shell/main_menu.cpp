@@ -1,4 +1,4 @@
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "shell/commands.h"
 #include "shell/program.h"
 #include "ui/bar_menu.h"

@@ -1,8 +1,8 @@
 #include "shell/program.h"
 
 #include "listing/text_file.h"
-#include "platform/console.h"
-#include "platform/dos.h"
+#include "platform/console/console.h"
+#include "platform/dos/dos.h"
 #include "platform/halt.h"
 #include "shell/config_files.h"
 #include "shell/screens.h"

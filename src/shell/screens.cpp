@@ -1,6 +1,6 @@
 #include "shell/screens.h"
 
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "ui/program_state.h"
 #include "ui/text_helpers.h"
 

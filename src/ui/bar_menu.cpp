@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "ui/popup.h"
 #include "ui/program_state.h"
 

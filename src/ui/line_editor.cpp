@@ -1,6 +1,6 @@
 #include "ui/line_editor.h"
 
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "ui/program_state.h"
 #include "ui/status_line.h"
 

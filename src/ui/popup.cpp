@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "ui/program_state.h"
 #include "ui/text_helpers.h"
 

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "ui/program_state.h"
 #include "ui/status_line.h"
 #include "ui/text_helpers.h"

@@ -1,6 +1,6 @@
 #include "ui/text_helpers.h"
 
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 
 namespace ui {
 

@@ -10,7 +10,7 @@
 #include "listing/text_file.h"
 #include "listing/verify_pass.h"
 #include "platform/clock.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "support/headless_screen.h"
 #include "support/temp_board.h"
 #include "ui/program_state.h"

@@ -12,8 +12,8 @@
 
 #include "listing/text_file.h"
 #include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/dos.h"
+#include "platform/console/console.h"
+#include "platform/dos/dos.h"
 #include "support/headless_screen.h"
 #include "support/temp_board.h"
 #include "ui/program_state.h"

@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "support/temp_board.h"
 
 namespace {

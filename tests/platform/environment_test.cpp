@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <optional>
 
-#include "platform/dos.h"
-#include "platform/zip_fixtures.h"
+#include "platform/dos/dos.h"
+#include "platform/archive/zip_fixtures.h"
 #include "support/headless_screen.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // Choosing an area by number or from the list, and the free-space guard.
 #include <gtest/gtest.h>
 
-#include "platform/console.h"
-#include "platform/dos.h"
+#include "platform/console/console.h"
+#include "platform/dos/dos.h"
 #include "shell/area_picker.h"
 #include "shell/config_files.h"
 #include "shell_fixture.h"

@@ -5,7 +5,7 @@
 
 #include "listing/listing_format.h"
 #include "platform/clock.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "shell_fixture.h"
 
 namespace shell_tests {

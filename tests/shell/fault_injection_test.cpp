@@ -19,8 +19,8 @@
 
 #include "listing/listing_format.h"
 #include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/dos.h"
+#include "platform/console/console.h"
+#include "platform/dos/dos.h"
 #include "shell_fixture.h"
 #include "support/listing_text.h"
 

@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "platform/halt.h"
-#include "platform/headless_console.h"
+#include "platform/console/headless_console.h"
 #include "support/headless_screen.h"
 #include "support/temp_board.h"
 #include "ui/program_state.h"

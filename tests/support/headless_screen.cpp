@@ -1,7 +1,7 @@
 #include "support/headless_screen.h"
 
-#include "platform/console.h"
-#include "platform/cp437.h"
+#include "platform/console/console.h"
+#include "platform/console/cp437.h"
 
 namespace testing_support {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/headless_console.h"
+#include "platform/console/headless_console.h"
 
 namespace testing_support {
 

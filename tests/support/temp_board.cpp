@@ -13,7 +13,7 @@
 #include <system_error>
 
 #include "mkboard/board_writer.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 
 namespace fs = std::filesystem;
 

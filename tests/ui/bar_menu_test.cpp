@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "screen_fixture.h"
 #include "support/headless_screen.h"
-#include "platform/headless_console.h"
+#include "platform/console/headless_console.h"
 #include "ui/popup.h"
 #include "ui/program_state.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/console_backend.h"
+#include "platform/console/console.h"
+#include "platform/console/console_backend.h"
 #include "support/headless_screen.h"
 #include "ui/popup.h"
 #include "ui/program_state.h"

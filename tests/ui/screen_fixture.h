@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/console.h"
+#include "platform/console/console.h"
 
 namespace ui_test {
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/console_backend.h"
+#include "platform/console/console_backend.h"
 #include "shell/cli/quiet_console.h"
 #include "shell/cli/report.h"
 

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp437.h"
+#include "platform/console/cp437.h"
 #include "shell/cli/board_config.h"
 #include "shell/cli/cli_commands.h"
 #include "ui/program_state.h"

@@ -4,7 +4,7 @@
 #include <array>
 #include <string_view>
 
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "shell/area_picker.h"
 #include "shell/cli/error_text.h"
 #include "shell/config_files.h"

@@ -10,7 +10,7 @@
 #include <iostream>
 #include <optional>
 
-#include "platform/cp437.h"
+#include "platform/console/cp437.h"
 #include "shell/cli/area_selection.h"
 #include "shell/cli/board_config.h"
 #include "shell/cli/cli_commands.h"

@@ -1,7 +1,7 @@
 #include "shell/cli/error_text.h"
 
 #include "listing/text_file.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 
 namespace shell::cli {
 

@@ -1,0 +1,20 @@
+#pragma once
+// Info-ZIP "unzip -p" as a child process, for the members libarchive cannot
+// decode: found on a fixed list of directories (never the board's $PATH),
+// started with an argument vector (never a shell), a clean environment,
+// stdin from /dev/null, its own session, resource limits and a wall-clock
+// timeout after which it is killed; always reaped.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/archive/extract_options.h"
+
+namespace platform::detail {
+
+// Runs unzip -p for the member as stored and gives its output, cut at the
+// cap; none when it cannot be started, fails, or runs out of time.
+std::optional<std::string> RunUnzip(const std::string& archive_host_path, std::string_view stored_name,
+                                    const ExtractOptions& options);
+
+}  // namespace platform::detail
