@@ -27,7 +27,7 @@
 #include "builder/already_listed.h"
 #include "builder/create_append.h"
 #include "listing/listing_format.h"
-#include "listing/text_file.h"
+#include "listing/text_file/text_file.h"
 #include "platform/console/console.h"
 #include "platform/console/console_backend.h"
 #include "platform/dos/dos.h"

@@ -23,7 +23,7 @@
 #include "../tests/listing/sort_reference.h"
 #include "listing/listing_format.h"
 #include "listing/sort_pass.h"
-#include "listing/text_file.h"
+#include "listing/text_file/text_file.h"
 #include "platform/console/console.h"
 #include "platform/console/console_backend.h"
 #include "platform/dos/dos.h"

@@ -11,7 +11,7 @@
 
 #include "fuzz_support.h"
 #include "listing/listing_format.h"
-#include "listing/text_file.h"
+#include "listing/text_file/text_file.h"
 #include "ui/program_state.h"
 #include "ui/text_helpers.h"
 

@@ -21,7 +21,7 @@
 #include "listing/listing_format.h"
 #include "listing/sort_pass.h"
 #include "listing/sort_reference.h"
-#include "listing/text_file.h"
+#include "listing/text_file/text_file.h"
 #include "listing/verify_pass.h"
 #include "platform/clock.h"
 #include "platform/halt.h"

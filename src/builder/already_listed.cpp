@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "listing/text_file.h"
+#include "listing/text_file/text_file.h"
 
 namespace builder {
 

@@ -1,7 +1,7 @@
 #include "builder/file_id_import.h"
 
 #include "listing/listing_format.h"
-#include "listing/text_file.h"
+#include "listing/text_file/text_file.h"
 #include "platform/console/console.h"
 #include "platform/dos/dos.h"
 #include "platform/environment.h"

@@ -1,6 +1,6 @@
 #include "shell/program.h"
 
-#include "listing/text_file.h"
+#include "listing/text_file/text_file.h"
 #include "platform/console/console.h"
 #include "platform/dos/dos.h"
 #include "platform/halt.h"

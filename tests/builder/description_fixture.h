@@ -13,7 +13,7 @@
 
 #include "builder/description_entry.h"
 #include "listing/listing_format.h"
-#include "listing/text_file.h"
+#include "listing/text_file/text_file.h"
 #include "platform/console/console.h"
 #include "platform/console/headless_console.h"
 #include "support/headless_screen.h"

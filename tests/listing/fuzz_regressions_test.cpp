@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "listing/text_file.h"
+#include "listing/text_file/text_file.h"
 #include "listing/verify_pass.h"
 #include "platform/clock.h"
 #include "platform/dos/dos.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "listing/listing_format.h"
-#include "listing/text_file.h"
+#include "listing/text_file/text_file.h"
 #include "ui/text_helpers.h"
 
 namespace sort_reference {

@@ -13,7 +13,7 @@
 #include "listing/listing_format.h"
 #include "listing/sort_pass.h"
 #include "listing/sort_reference.h"
-#include "listing/text_file.h"
+#include "listing/text_file/text_file.h"
 #include "platform/console/console.h"
 #include "platform/dos/dos.h"
 #include "platform/halt.h"

@@ -1,4 +1,4 @@
-#include "listing/text_file.h"
+#include "listing/text_file/text_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "listing/text_file.h"
+#include "listing/text_file/text_file.h"
 #include "platform/clock.h"
 #include "platform/console/console.h"
 #include "platform/dos/dos.h"

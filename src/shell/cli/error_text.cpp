@@ -1,6 +1,6 @@
 #include "shell/cli/error_text.h"
 
-#include "listing/text_file.h"
+#include "listing/text_file/text_file.h"
 #include "platform/dos/dos.h"
 
 namespace shell::cli {

@@ -1,7 +1,7 @@
 #include <string>
 
 #include "listing/listing_format.h"
-#include "listing/text_file.h"
+#include "listing/text_file/text_file.h"
 #include "listing/verify_pass.h"
 #include "shell/area_picker.h"
 #include "shell/cli/area_run.h"

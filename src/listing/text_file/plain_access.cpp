@@ -1,8 +1,8 @@
 // The plain binding: the ordinary text-file opens (read access in
 // compatibility mode, DOS create), leaving the record-file open mode and
 // SharedError alone.
-#include "listing/text_file.h"
-#include "listing/text_file_handlers.h"
+#include "listing/text_file/text_file.h"
+#include "listing/text_file/dos_transfers.h"
 #include "platform/dos/dos.h"
 
 namespace listing {

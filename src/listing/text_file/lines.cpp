@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "listing/text_file.h"
+#include "listing/text_file/text_file.h"
 #include "platform/dos/dos.h"
 
 namespace listing {

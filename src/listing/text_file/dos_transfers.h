@@ -3,7 +3,7 @@
 // their error rules and the append point. Not for use outside listing/.
 #include <cstdint>
 
-#include "listing/text_file.h"
+#include "listing/text_file/text_file.h"
 
 namespace listing::detail {
 

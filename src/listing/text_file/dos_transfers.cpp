@@ -1,8 +1,8 @@
 // The transfers both bindings use, and the append point.
 #include <array>
 
-#include "listing/text_file.h"
-#include "listing/text_file_handlers.h"
+#include "listing/text_file/text_file.h"
+#include "listing/text_file/dos_transfers.h"
 #include "platform/dos/dos.h"
 
 namespace listing::detail {

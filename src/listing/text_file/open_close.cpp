@@ -1,6 +1,6 @@
 // Opening, closing, erasing and renaming text files, the strict forms, and
 // the program's two listing files.
-#include "listing/text_file.h"
+#include "listing/text_file/text_file.h"
 
 #include "platform/dos/dos.h"
 #include "platform/halt.h"
