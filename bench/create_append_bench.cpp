@@ -28,6 +28,7 @@
 #include "builder/create_append.h"
 #include "listing/listing_format.h"
 #include "listing/text_file/text_file.h"
+#include "listing/text_file/shared_access.h"
 #include "platform/console/console.h"
 #include "platform/console/console_backend.h"
 #include "platform/dos/dos.h"

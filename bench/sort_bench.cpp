@@ -24,6 +24,7 @@
 #include "listing/listing_format.h"
 #include "listing/sort_pass.h"
 #include "listing/text_file/text_file.h"
+#include "listing/text_file/plain_access.h"
 #include "platform/console/console.h"
 #include "platform/console/console_backend.h"
 #include "platform/dos/dos.h"

@@ -12,6 +12,8 @@
 #include "fuzz_support.h"
 #include "listing/listing_format.h"
 #include "listing/text_file/text_file.h"
+#include "listing/text_file/plain_access.h"
+#include "listing/text_file/shared_access.h"
 #include "ui/program_state.h"
 #include "ui/text_helpers.h"
 

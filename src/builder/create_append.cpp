@@ -10,6 +10,7 @@
 #include "listing/pass_events.h"
 #include "listing/replace_listing.h"
 #include "listing/text_file/text_file.h"
+#include "listing/text_file/shared_access.h"
 #include "listing/verify_pass.h"
 #include "platform/console/console.h"
 #include "platform/dos/dos.h"

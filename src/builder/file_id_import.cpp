@@ -2,6 +2,7 @@
 
 #include "listing/listing_format.h"
 #include "listing/text_file/text_file.h"
+#include "listing/text_file/plain_access.h"
 #include "platform/console/console.h"
 #include "platform/dos/dos.h"
 #include "platform/environment.h"

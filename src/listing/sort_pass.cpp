@@ -10,6 +10,7 @@
 #include "listing/pass_events.h"
 #include "listing/replace_listing.h"
 #include "listing/text_file/text_file.h"
+#include "listing/text_file/plain_access.h"
 #include "platform/console/console.h"
 #include "platform/dos/dos.h"
 #include "ui/popup.h"

@@ -8,6 +8,7 @@
 #include "listing/replace_listing.h"
 #include "listing/scratch_claim.h"
 #include "listing/text_file/text_file.h"
+#include "listing/text_file/shared_access.h"
 #include "platform/console/console.h"
 #include "platform/dos/dos.h"
 #include "ui/program_state.h"

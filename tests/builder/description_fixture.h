@@ -14,6 +14,7 @@
 #include "builder/description_entry.h"
 #include "listing/listing_format.h"
 #include "listing/text_file/text_file.h"
+#include "listing/text_file/shared_access.h"
 #include "platform/console/console.h"
 #include "platform/console/headless_console.h"
 #include "support/headless_screen.h"

@@ -13,6 +13,7 @@
 
 #include "listing/listing_format.h"
 #include "listing/text_file/text_file.h"
+#include "listing/text_file/plain_access.h"
 #include "ui/text_helpers.h"
 
 namespace sort_reference {

@@ -1,4 +1,6 @@
 #include "listing/text_file/text_file.h"
+#include "listing/text_file/plain_access.h"
+#include "listing/text_file/shared_access.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>

@@ -2,6 +2,7 @@
 // compatibility mode, DOS create), leaving the record-file open mode and
 // SharedError alone.
 #include "listing/text_file/text_file.h"
+#include "listing/text_file/plain_access.h"
 #include "listing/text_file/dos_transfers.h"
 #include "platform/dos/dos.h"
 

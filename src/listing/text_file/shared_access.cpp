@@ -1,6 +1,7 @@
 // The shared binding: opens with explicit access and sharing modes, so board
 // nodes may keep the listing open while we read or extend it.
 #include "listing/text_file/text_file.h"
+#include "listing/text_file/shared_access.h"
 #include "listing/text_file/dos_transfers.h"
 #include "platform/dos/dos.h"
 

@@ -1,7 +1,7 @@
 #pragma once
-// Text files as the passes see them: a binding (shared, with explicit DOS
-// sharing modes, or plain), opens for reading, creating and appending, and
-// the line layer (255-character lines, CR or CR LF ends, 1Ah ends the file).
+// Text files as the passes see them: opens for reading, creating and
+// appending, and the line layer (255-character lines, CR or CR LF ends, 1Ah
+// ends the file), over a binding that says how the file is opened.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -50,13 +50,8 @@ struct TextFile {
   bool write_failed = false;
 };
 
-// SharedError: the last DOS error the shared handlers saw.
-uint16_t SharedError();
-
-// Binding stores the path and sets the handlers; nothing is opened. A file
-// that is still open is closed first (its pending output written out).
-void BindShared(TextFile& file, std::string_view path);
-void BindPlain(TextFile& file, std::string_view path);
+// A file is bound before it is opened: shared_access.h for the listing as
+// board nodes share it, plain_access.h for the sort's opens.
 
 // Each returns the I/O error (0 on success); a failed open leaves the file
 // closed. Opening an open file closes it first.

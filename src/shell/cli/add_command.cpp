@@ -3,6 +3,7 @@
 #include "builder/area_directory.h"
 #include "builder/create_append.h"
 #include "listing/text_file/text_file.h"
+#include "listing/text_file/shared_access.h"
 #include "platform/dos/dos.h"
 #include "shell/cli/area_run.h"
 #include "shell/cli/cli_commands.h"

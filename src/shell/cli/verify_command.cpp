@@ -2,6 +2,7 @@
 
 #include "listing/listing_format.h"
 #include "listing/text_file/text_file.h"
+#include "listing/text_file/shared_access.h"
 #include "listing/verify_pass.h"
 #include "shell/area_picker.h"
 #include "shell/cli/area_run.h"
