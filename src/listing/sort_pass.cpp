@@ -23,19 +23,12 @@ namespace {
 
 constexpr std::string_view kScratchName = "!@#$%^&.#@!";
 
-// Byte-wise, as unsigned codes, no case folding; a prefix is the smaller.
-bool NameLess(const std::string& a, const std::string& b) {
-  const size_t common = std::min(a.size(), b.size());
-  const int c = std::memcmp(a.data(), b.data(), common);
-  if (c != 0) return c < 0;
-  return a.size() < b.size();
-}
-
 // A slot's sort key as two numbers, so that exchanges move 24 bytes and a
-// comparison is two integer tests. For a name of at most 12 bytes: its
-// bytes big-endian, zero-padded, then its length; this orders exactly as
-// NameLess does, zero bytes inside names included. For a date: the key
-// with its sign bit flipped.
+// comparison is two integer tests. For a name (at most 12 bytes, as the
+// slot holds it): its bytes big-endian, zero-padded, then its length; this
+// orders byte-wise as unsigned codes with no case folding, a prefix the
+// smaller, zero bytes inside names included. For a date: the key with its
+// sign bit flipped.
 struct PackedKey {
   uint64_t high = 0;
   uint64_t low = 0;
@@ -92,10 +85,7 @@ bool IsEntry(const std::string& line) {
   return line.size() >= 32 && line[25] == '-' && line[28] == '-' && IsEntryLine(line);
 }
 
-void WriteAt(int x, int y, std::string_view text) {
-  platform::GotoXY(x, y);
-  platform::Write(text);
-}
+using platform::WriteAt;
 
 void Bell() { platform::WriteChar(platform::kBell); }
 
@@ -258,13 +248,6 @@ WriteResult WriteSorted(const FirstPass& pass, const std::vector<SortSlot>& sort
 
 void ShellSortSlots(std::vector<SortSlot>& slots, bool by_name, bool by_date, bool ascending) {
   if (!by_name && !by_date) return;  // nothing is ever out of order
-  const bool names_fit = std::all_of(slots.begin(), slots.end(),
-                                     [](const SortSlot& s) { return s.name.size() <= 12; });
-  if (by_name && !names_fit) {
-    ShellSort(slots, ascending,
-              [](const SortSlot& a, const SortSlot& b) { return NameLess(a.name, b.name); });
-    return;
-  }
   std::vector<PackedKey> keys;
   keys.reserve(slots.size());
   for (size_t k = 0; k < slots.size(); ++k) {

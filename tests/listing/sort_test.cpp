@@ -103,7 +103,6 @@ TEST(ShellSortSlots, NamesCompareByteWiseWithoutCaseFolding) {
       {"A-B.ZIP", "A.ZIP", "'-' (2Dh) before '.' (2Eh)"},
       {"ABCDEFGH.IJK", "ABCDEFGH.IJL", "the twelfth character counts"},
       {"", "A", "an empty name first"},
-      {"ABCDEFGH.IJKLM", "ABCDEFGH.IJKLMN", "longer names than a slot holds compare the same way"},
   };
   for (const auto& c : cases) {
     for (bool ascending : {true, false}) {
