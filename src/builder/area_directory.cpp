@@ -27,20 +27,16 @@ char ReadUpperKey() {
 // A configured path that is no DOS path with a drive: nothing is touched.
 void TellPathHasNoDrive() {
   ui::OpenPopup(19, 12, 65, 18, 4, "Error");
-  platform::GotoXY(3, 2);
-  platform::Write("Configured path has no drive letter!\a");
-  platform::GotoXY(3, 4);
-  platform::Write("Press your favorite key to abort operation!");
+  platform::WriteAt(3, 2, "Configured path has no drive letter!\a");
+  platform::WriteAt(3, 4, "Press your favorite key to abort operation!");
   ui::WaitForFreshKey();
   ui::ClosePopup(1, 9);
 }
 
 bool OfferToCreate() {
   ui::OpenPopup(19, 12, 65, 18, 4, "Error");
-  platform::GotoXY(3, 2);
-  platform::Write("Configured download path does not exist!\a");
-  platform::GotoXY(6, 4);
-  platform::Write("Create configured directory? [Y/n] ");
+  platform::WriteAt(3, 2, "Configured download path does not exist!\a");
+  platform::WriteAt(6, 4, "Create configured directory? [Y/n] ");
   char key = ReadUpperKey();
   ui::ClosePopup(1, 9);
   return key != 'N' && key != platform::kEsc;
@@ -48,10 +44,8 @@ bool OfferToCreate() {
 
 void TellCreateFailed() {
   ui::OpenPopup(17, 12, 67, 18, 5, "Error");
-  platform::GotoXY(5, 2);
-  platform::Write("Unable to create configured directory!\a");
-  platform::GotoXY(3, 4);
-  platform::Write("Press your favorite key to abort operation!");
+  platform::WriteAt(5, 2, "Unable to create configured directory!\a");
+  platform::WriteAt(3, 4, "Press your favorite key to abort operation!");
   ui::WaitForFreshKey();
   ui::ClosePopup(1, 9);
 }

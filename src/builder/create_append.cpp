@@ -91,16 +91,14 @@ WalkEnd WalkDownloadDirectory(bool ask_each_file) {
     const std::string name = state.FoundFile.name;
     if (name == state.ListingName || name == kProgramFile) continue;
     TellFileEvent(listing::PassEventKind::FileChecked, name);
-    platform::GotoXY(1, 11);
-    platform::Write("Checking " + name + " ...");
+    platform::WriteAt(1, 11, "Checking " + name + " ...");
     platform::ClrEol();
     state.LineBuffer = listing::EntryHead(name, state.FoundFile.size);
     state.NotInListing = !state.AppendMode || !listed.Contains(name);
     if (!state.NotInListing) continue;
 
     ui::ClearWorkArea();
-    platform::GotoXY(1, 11);
-    platform::Write(state.LineBuffer);
+    platform::WriteAt(1, 11, state.LineBuffer);
     char answer = 'Y';
     if (ask_each_file) {
       platform::Write("Do you wish to add " + name + "? [y/n] ");
@@ -134,8 +132,7 @@ WalkEnd WalkDownloadDirectory(bool ask_each_file) {
       for (const std::string& line : imported) listed.Add(line);
     } else {
       ui::ClearWorkArea();
-      platform::GotoXY(1, 11);
-      platform::Write(state.LineBuffer + "Do you wish to erase " + name + "? [y/n] ");
+      platform::WriteAt(1, 11, state.LineBuffer + "Do you wish to erase " + name + "? [y/n] ");
       answer = ui::Ask(ui::Question::EraseFile, name);
       if (answer == platform::kEsc) return WalkEnd::Escaped;
       if (answer == 'Y' && dos::DeleteFile(state.Area.AreaPath + name) != dos::kOk) {
@@ -171,8 +168,7 @@ bool BringListingUpToDate(const AreaServices& services) {
     TellOpenRefused(opened);
     return false;
   }
-  platform::GotoXY(1, 10);
-  platform::Write("Utilize FILE_ID.DIZ for description when found in .ZIP files? [y/n] ");
+  platform::WriteAt(1, 10, "Utilize FILE_ID.DIZ for description when found in .ZIP files? [y/n] ");
   char answer = ReadYesNo(false);
   if (answer == platform::kEsc) {
     listing::CloseListingIn();
@@ -182,8 +178,7 @@ bool BringListingUpToDate(const AreaServices& services) {
   bool ask_each_file = true;
   if (state.UseFileIdDiz) {
     ui::ClearWorkArea();
-    platform::GotoXY(1, 10);
-    platform::Write("Automatically add each file found? [y/n] ");
+    platform::WriteAt(1, 10, "Automatically add each file found? [y/n] ");
     answer = ReadYesNo(false);
     if (answer == platform::kEsc) {
       listing::CloseListingIn();
@@ -201,8 +196,7 @@ bool BringListingUpToDate(const AreaServices& services) {
 
   if (end == WalkEnd::Done && state.AppendMode && services.check_disk_space()) {
     ui::ClearWorkArea();
-    platform::GotoXY(1, 11);
-    platform::Write("Would you like to check files against listing? [y/n]? ");
+    platform::WriteAt(1, 11, "Would you like to check files against listing? [y/n]? ");
     platform::ClrEol();
     answer = ReadYesNo(true);
     platform::WriteLn();
@@ -251,8 +245,7 @@ void CreateAppendCommand(const AreaServices& services) {
       platform::Write(std::to_string(invisible) +
                       " file(s) here have host names that are not 8.3 names; not offered.");
     }
-    platform::GotoXY(1, 11);
-    platform::Write("Do another? [y/n]? ");
+    platform::WriteAt(1, 11, "Do another? [y/n]? ");
     platform::ClrEol();
     if (ReadYesNo(true) != 'Y') return;
     state.AbortFlag = false;

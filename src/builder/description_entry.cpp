@@ -69,8 +69,7 @@ void TypeDescription(DescriptionLines& lines, size_t allowed) {
   size_t n = 1;
   while (n <= allowed) {
     bool auto_finish = n != allowed;
-    platform::GotoXY(21, platform::WhereY());
-    platform::Write("Line No. " + ui::IntToText(static_cast<int32_t>(n)) + " = ");
+    platform::WriteAt(21, platform::WhereY(), "Line No. " + ui::IntToText(static_cast<int32_t>(n)) + " = ");
     int field_x = platform::WhereX();
     int field_y = platform::WhereY();
     std::string text = ui::EditLine(kFieldMax, carried, auto_finish);

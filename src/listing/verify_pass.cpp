@@ -42,8 +42,7 @@ constexpr std::string_view kCannotReplace =
 // The message line of the pass, a bell, then any one key. An extended key
 // comes as 0 and its scan code, so the loop reads on to the scan code.
 void TellAndWait(std::string_view text) {
-  platform::GotoXY(1, kMessageRow);
-  platform::Write(text);
+  platform::WriteAt(1, kMessageRow, text);
   platform::WriteChar(platform::kBell);
   auto& state = ui::State();
   do {
@@ -134,15 +133,13 @@ CopyResult CopyEntries(bool fix_sizes, bool fix_dates, uint16_t& code) {
     if (IsEntryLine(line)) {
       purging = false;
       const std::string name = ui::TrimBlanks(std::string_view(line).substr(0, kNameColumns));
-      platform::GotoXY(1, kMessageRow);
-      platform::Write("Checking " + name + " ...");
+      platform::WriteAt(1, kMessageRow, "Checking " + name + " ...");
       platform::ClrEol();
       Tell(PassEventKind::EntryChecked, name);
 
       platform::dos::SearchRec found;
       if (!FindEntryFile(name, found)) {
-        platform::GotoXY(1, kMessageRow);
-        platform::Write(name + " not found! Purge from list? [y/n] ");
+        platform::WriteAt(1, kMessageRow, name + " not found! Purge from list? [y/n] ");
         if (ui::Ask(ui::Question::PurgeMissing, name) == 'Y') {
           Tell(PassEventKind::EntryPurged, name);
           purging = true;

@@ -95,8 +95,7 @@ void ShowAreaList(uint16_t handle) {
 }
 
 void WritePanelRow(int row, std::string_view text) {
-  platform::GotoXY(1, row);
-  platform::Write(text);
+  platform::WriteAt(1, row, text);
   platform::ClrEol();
 }
 
@@ -144,8 +143,7 @@ uint16_t PickFileArea() {
   std::optional<uint16_t> result;
   while (!result) {
     ui::ShowStatusLine();
-    platform::GotoXY(1, 10);
-    platform::Write(kAreaPrompt);
+    platform::WriteAt(1, 10, kAreaPrompt);
     platform::ClrEol();
     state.AbortFlag = false;
     std::string answer = ui::TrimBlanks(ui::EditLine(6, "", false));
@@ -179,10 +177,8 @@ bool CheckDiskSpace() {
   if (free_bytes >= listing_size) return true;
 
   ui::OpenPopup(16, 10, 66, 15, 4, "Insufficient Disk Space");
-  platform::GotoXY(2, 2);
-  platform::Write("Insufficient disk space to perform operation!\a");
-  platform::GotoXY(6, 3);
-  platform::Write(ui::kPressAnyKey);
+  platform::WriteAt(2, 2, "Insufficient disk space to perform operation!\a");
+  platform::WriteAt(6, 3, ui::kPressAnyKey);
   ui::WaitForFreshKey();
   ui::ClosePopup(1, 1);
   return false;

@@ -27,10 +27,7 @@ void FillRectangle(int x1, int y1, int x2, int y2, uint8_t background) {
   platform::ClrScr();
 }
 
-void WriteAt(int x, int y, std::string_view text) {
-  platform::GotoXY(x, y);
-  platform::Write(text);
-}
+using platform::WriteAt;
 
 }  // namespace
 

@@ -75,8 +75,7 @@ void DrawBoxFrame(int x1, int y1, int x2, int y2, uint8_t background, std::strin
 
   // A title that does not fit is left out rather than cut.
   if (static_cast<int>(title.size()) < x2 - x1 - 4) {
-    platform::GotoXY(3, 1);
-    platform::Write("[ ");
+    platform::WriteAt(3, 1, "[ ");
     platform::Write(title);
     platform::Write(" ]");
   }

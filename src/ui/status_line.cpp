@@ -12,20 +12,17 @@ void ShowStatusLine() {
   const int x = platform::WhereX();
   const int y = platform::WhereY();
 
-  platform::GotoXY(1, 25);
-  platform::Write(InsertModeOn() ? "Insert Active!" : "Insert Inactive!");
+  platform::WriteAt(1, 25, InsertModeOn() ? "Insert Active!" : "Insert Inactive!");
   platform::ClrEol();
 
   const uint8_t lines = State().System.DescLinesAllowed;
-  platform::GotoXY(22, 25);
-  platform::Write(IntToText(lines));
+  platform::WriteAt(22, 25, IntToText(lines));
   platform::Write(" File Description Line");
   if (lines > 1) platform::Write("s");
   platform::Write(" allowed!");
   platform::ClrEol();
 
-  platform::GotoXY(68, 25);
-  platform::Write("ESC to abort");
+  platform::WriteAt(68, 25, "ESC to abort");
 
   platform::GotoXY(x, y);
 }

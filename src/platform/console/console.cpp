@@ -176,6 +176,11 @@ void WriteLn(std::string_view text) {
   Put(kLineFeed);
 }
 
+void WriteAt(int x, int y, std::string_view text) {
+  GotoXY(x, y);
+  Write(text);
+}
+
 bool KeyPressed() {
   Console& c = C();
   if (c.scan || c.peeked) return true;

@@ -61,6 +61,8 @@ void ClrEol();  // clear from the cursor to the window's right edge
 void Write(std::string_view text);
 void WriteChar(char c);
 void WriteLn(std::string_view text = {});  // text, then CR LF
+// GotoXY, then Write: the screens place almost every text this way.
+void WriteAt(int x, int y, std::string_view text);
 
 // Keyboard. ReadKey waits; an extended key gives 0, then its scan code on
 // the next call. Reading the Ins key flips the Insert toggle.
