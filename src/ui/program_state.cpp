@@ -1,5 +1,7 @@
 #include "ui/program_state.h"
 
+#include "ui/settings.h"
+
 namespace ui {
 
 namespace {
@@ -8,6 +10,9 @@ ProgramState state;
 
 ProgramState& State() { return state; }
 
-void ResetState() { state = ProgramState{}; }
+void ResetState() {
+  state = ProgramState{};
+  ForgetSettings();
+}
 
 }  // namespace ui
