@@ -6,6 +6,7 @@
 #include "builder/already_listed.h"
 #include "builder/area_directory.h"
 #include "builder/description_entry.h"
+#include "builder/entry_append.h"
 #include "listing/listing_format.h"
 #include "listing/pass_events.h"
 #include "listing/replace_listing.h"
@@ -42,13 +43,46 @@ char ReadYesNo(bool show_status_line) {
   }
 }
 
-void WriteNewListingHeader() {
+void TellListingChanged() {
+  const ui::ProgramState& state = ui::State();
+  listing::ReportPassError(state.CurrentAreaPath + state.ListingName, listing::kListingChangedReport, 0);
+  platform::WriteAt(1, 12, "Listing changed meanwhile, not created anew! - Press any key to continue - \a");
+  platform::ClrEol();
+  ui::WaitForFreshKey();
+}
+
+// A new listing with its header, in place of the one the caller found (or
+// where it found none), under the listing's hold: another copy's entries
+// appended since are never emptied away unseen. False when the listing is
+// no longer the one found (told).
+bool WriteNewListingHeader(const listing::ListingIdentity& found) {
+  const ui::ProgramState& state = ui::State();
+  listing::ListingHold hold;
+  const uint16_t held = listing::HoldUnchanged(state.CurrentAreaPath + state.ListingName, found, hold);
+  if (held == listing::kListingChanged) {
+    TellListingChanged();
+    return false;
+  }
+  if (held != 0) platform::RunError(held);
   listing::TextFile& out = listing::ListingIn();
-  listing::StrictCreateForWriting(out);
+  const uint16_t created = found.present ? listing::CreateForWriting(out) : listing::CreateNewForWriting(out);
+  if (created == dos::kFileExists) {
+    TellListingChanged();
+    return false;
+  }
+  if (created != 0) platform::RunError(created);
   const auto& header = listing::NewListingHeader();
   uint16_t error = listing::WriteLines(out, std::vector<std::string>(header.begin(), header.end()));
+  if (error == 0) error = listing::Close(out);
   if (error != 0) platform::RunError(error);
+  return true;
 }
+
+// The walk's index serves the appends' own test while the walk runs.
+struct AppendIndexInUse {
+  explicit AppendIndexInUse(ListedNames* index) { SetAppendIndex(index); }
+  ~AppendIndexInUse() { SetAppendIndex(nullptr); }
+};
 
 void TellFileEvent(listing::PassEventKind kind, std::string_view name) {
   listing::PassEvent event;
@@ -83,7 +117,7 @@ WalkEnd WalkDownloadDirectory(bool ask_each_file) {
   ui::ProgramState& state = ui::State();
   state.Area.AreaPath = ui::Cut(ui::NormalizeDir(state.Area.AreaPath), 60);
   ListedNames listed;
-  if (state.AppendMode) listed.Load();
+  AppendIndexInUse in_use(state.AppendMode ? &listed : nullptr);
 
   uint16_t found = dos::FindFirst(state.Area.AreaPath + "*.*", dos::kAttrArchive, state.FoundFile);
   state.AbortFlag = false;
@@ -94,6 +128,7 @@ WalkEnd WalkDownloadDirectory(bool ask_each_file) {
     platform::WriteAt(1, 11, "Checking " + name + " ...");
     platform::ClrEol();
     state.LineBuffer = listing::EntryHead(name, state.FoundFile.size);
+    if (state.AppendMode) listed.Refresh();
     state.NotInListing = !state.AppendMode || !listed.Contains(name);
     if (!state.NotInListing) continue;
 
@@ -110,22 +145,20 @@ WalkEnd WalkDownloadDirectory(bool ask_each_file) {
       std::vector<std::string> imported;
       if (EnterDescription(lines, &imported)) {
         std::vector<std::string> entry = EntryLines(state.LineBuffer, lines);
+        EntryAppend appended = EntryAppend::Written;
         if (!listing::DryRun()) {
-          listing::TextFile& out = listing::ListingIn();
-          // An appended entry goes to the file at once: another copy of the
-          // program appending meanwhile then finds the end behind it, not
-          // under an entry still waiting in our buffer.
-          const bool appending = state.AppendMode || out.state != listing::FileState::Output;
-          if (appending) listing::StrictOpenForAppending(out);
-          uint16_t error = listing::WriteLines(out, entry);
-          if (error == 0 && appending) error = listing::Close(out);
-          if (error != 0) {
+          uint16_t error = 0;
+          appended = AppendEntry(name, entry, error);
+          if (appended == EntryAppend::WriteFailed) {
             TellWriteFailed(error);
             return WalkEnd::WriteFailed;
           }
         }
-        TellFileEvent(listing::PassEventKind::FileAdded, name);
-        for (const std::string& line : entry) listed.Add(line);
+        // Another copy listed it meanwhile: its entry stands, ours goes.
+        if (appended == EntryAppend::Written) {
+          TellFileEvent(listing::PassEventKind::FileAdded, name);
+          for (const std::string& line : entry) listed.Add(line);
+        }
       }
       // An import wrote its own lines; they count as listed from now on. A
       // refused description or an empty FILE_ID.DIZ wrote nothing.
@@ -156,7 +189,9 @@ bool BringListingUpToDate(const AreaServices& services) {
 
   listing::BindShared(listing::ListingIn(), state.CurrentAreaPath + state.ListingName);
   const uint16_t opened = listing::OpenForReading(listing::ListingIn());
+  listing::ListingIdentity found = listing::NoListingRead();
   if (opened == dos::kOk) {
+    listing::RecordIdentity(listing::ListingIn(), found);
     if (!ui::AppendExistingMenu(state.AppendMode)) {
       listing::CloseListingIn();
       return false;
@@ -190,7 +225,7 @@ bool BringListingUpToDate(const AreaServices& services) {
     platform::GotoXY(1, row);
     platform::ClrEol();
   }
-  WalkEnd end = AddNewFiles({state.AppendMode, state.UseFileDate, state.UseFileIdDiz, ask_each_file});
+  WalkEnd end = AddNewFiles({state.AppendMode, state.UseFileDate, state.UseFileIdDiz, ask_each_file, found});
   if (end == WalkEnd::Escaped) return false;
   platform::GotoXY(1, 11);
 
@@ -214,7 +249,10 @@ WalkEnd AddNewFiles(const WalkChoices& choices) {
   state.UseFileIdDiz = choices.use_file_id_diz;
   // Binding again closes the listing if the caller left it open.
   listing::BindShared(listing::ListingIn(), state.CurrentAreaPath + state.ListingName);
-  if (!state.AppendMode && !listing::DryRun()) WriteNewListingHeader();
+  if (!state.AppendMode && !listing::DryRun() && !WriteNewListingHeader(choices.listing_read)) {
+    listing::CloseListingIn();
+    return WalkEnd::WriteFailed;
+  }
   WalkEnd end = WalkDownloadDirectory(choices.ask_each_file);
   // The last entries written are still in the buffer: a failure to write
   // them out is told like any other.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "builder/entry_append.h"
 #include "builder/file_id_import.h"
 #include "listing/listing_format.h"
 #include "listing/pass_events.h"
@@ -41,14 +42,13 @@ std::string Extension(const std::string& name) {
 
 // Writes an imported entry: the listing is reopened for appending and the
 // entry goes in as one piece. A dry run writes nothing.
-void WriteImportedEntry(const std::vector<std::string>& lines) {
-  if (listing::DryRun()) return;
-  listing::TextFile& out = listing::ListingIn();
-  listing::StrictOpenForAppending(out);
-  uint16_t error = lines.empty() ? 0 : listing::WriteLines(out, lines);
-  // Out at once, as every appended entry: see the walk.
-  if (error == 0) error = listing::Close(out);
-  if (error != 0) platform::RunError(error);
+// False when another copy listed the file meanwhile (its entry stands).
+bool WriteImportedEntry(const std::vector<std::string>& lines) {
+  if (listing::DryRun()) return true;
+  uint16_t error = 0;
+  const EntryAppend appended = AppendEntry(ui::State().FoundFile.name, lines, error);
+  if (appended == EntryAppend::WriteFailed) platform::RunError(error);
+  return appended == EntryAppend::Written;
 }
 
 // One pass of typing: fills `lines` from line 1 on.
@@ -129,10 +129,10 @@ bool EnterDescription(DescriptionLines& lines, std::vector<std::string>* importe
   }
   if (!stale_file_id) {
     if (std::optional<std::vector<std::string>> file_id = ReadFileId(state.LineBuffer)) {
-      WriteImportedEntry(*file_id);
+      const bool written = WriteImportedEntry(*file_id);
       if (file_id->empty()) {
         TellFileEvent(listing::PassEventKind::FileSkipped, name, "its FILE_ID.DIZ holds no text");
-      } else {
+      } else if (written) {
         TellFileEvent(listing::PassEventKind::FileAdded, name);
       }
       if (imported) *imported = std::move(*file_id);

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "listing/listing_format.h"
+#include "listing/listing_hold.h"
 #include "listing/scratch_claim.h"
 #include "listing/pass_events.h"
 #include "listing/replace_listing.h"
@@ -146,14 +147,15 @@ FirstPassResult ReadEntries(FirstPass& pass) {
   return FirstPassResult::Ok;
 }
 
-enum class WriteResult { Ok, ReadFailed, WriteFailed };
+enum class WriteResult { Ok, ReadFailed, WriteFailed, Changed };
 
 // Writes the sorted listing in one sequential read of the old one. Each
 // entry (its entry line and the non-empty lines under it) is written as
 // soon as every entry sorted before it has been written; entries met too
 // early wait in memory, so an ordered listing holds one entry at a time
 // and a reversed one holds them all.
-WriteResult WriteSorted(const FirstPass& pass, const std::vector<SortSlot>& sorted) {
+WriteResult WriteSorted(const FirstPass& pass, const std::vector<SortSlot>& sorted,
+                        const ListingIdentity& read) {
   TextFile& in = ListingIn();
   TextFile& out = ListingOut();
   const size_t n = sorted.size();
@@ -176,6 +178,10 @@ WriteResult WriteSorted(const FirstPass& pass, const std::vector<SortSlot>& sort
   };
 
   if (OpenForReading(in) != 0) return WriteResult::ReadFailed;
+  // The table says where the entries of the listing read lie; another
+  // file, or this one grown, has them elsewhere.
+  ListingIdentity again;
+  if (RecordIdentity(in, again) != 0 || again.file != read.file) return WriteResult::Changed;
   WriteAt(6, 4, "Writing header lines ... ");
   std::string line;
   for (uint32_t h = 0; h < pass.header_lines; ++h) {
@@ -278,6 +284,8 @@ void SortListing(bool by_name, bool by_date, bool ascending) {
     EndWithPrompt(2, 4);
     return;
   }
+  ListingIdentity read;
+  RecordIdentity(in, read);
 
   WriteAt(6, 2, "Reading ZUVEDEV ... ");
   FirstPass pass;
@@ -317,7 +325,7 @@ void SortListing(bool by_name, bool by_date, bool ascending) {
     return;
   }
 
-  WriteResult result = WriteSorted(pass, sorted);
+  WriteResult result = WriteSorted(pass, sorted, read);
   CloseListingIn();
   // The new listing reaches the disk before it takes the old one's place.
   if (result == WriteResult::Ok && (Commit(out) != 0 || Close(out) != 0)) {
@@ -326,16 +334,22 @@ void SortListing(bool by_name, bool by_date, bool ascending) {
   CloseListingOut();
 
   std::string_view failure;
+  constexpr std::string_view kChanged = "ERROR: ZUVEDEV changed meanwhile!";
   if (result == WriteResult::ReadFailed) {
     failure = "ERROR: Unable to read ZUVEDEV!";
   } else if (result == WriteResult::WriteFailed) {
     failure = "ERROR: Unable to write new ZUVEDEV!";
+  } else if (result == WriteResult::Changed) {
+    ReportPassError(listing_path, kListingChangedReport, 0);
+    failure = kChanged;
+  } else if (const uint16_t code = ReplaceListing(scratch_path, listing_path, read); code == kListingChanged) {
+    ReportPassError(listing_path, kListingChangedReport, 0);
+    failure = kChanged;
+  } else if (code != 0) {
+    ReportPassError(listing_path, "cannot replace the listing with its new copy", code);
+    failure = "ERROR: Unable to replace ZUVEDEV!";
   } else {
     TellSorted(pass.slots, sorted);
-    if (const uint16_t code = ReplaceListing(scratch_path, listing_path); code != 0) {
-      ReportPassError(listing_path, "cannot replace the listing with its new copy", code);
-      failure = "ERROR: Unable to replace ZUVEDEV!";
-    }
   }
 
   // The old listing stands as it was; the half-made one goes. The claim

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "listing/listing_format.h"
+#include "listing/listing_hold.h"
 #include "listing/pass_events.h"
 #include "listing/replace_listing.h"
 #include "listing/scratch_claim.h"
@@ -38,6 +39,8 @@ constexpr std::string_view kCannotWrite =
     "Unable to write new listing! - Press any key to continue - ";
 constexpr std::string_view kCannotReplace =
     "Unable to replace listing! - Press any key to continue - ";
+constexpr std::string_view kChangedMeanwhile =
+    "Listing changed meanwhile, left as is! - Press any key to continue - ";
 
 // The message line of the pass, a bell, then any one key. An extended key
 // comes as 0 and its scan code, so the loop reads on to the scan code.
@@ -186,6 +189,9 @@ void CheckListing(bool fix_sizes, bool fix_dates) {
     TellAndWait(kCannotOpen);
     return;
   }
+  // The new copy may take the listing's place only while it is this file.
+  ListingIdentity read;
+  RecordIdentity(in, read);
 
   // A scratch file left by a pass that died never held the only copy of
   // anything: the listing was not touched before the final move.
@@ -232,9 +238,15 @@ void CheckListing(bool fix_sizes, bool fix_dates) {
   CloseListingIn();
   // The claim holds until the copy has the listing's name: let go earlier,
   // and another pass could empty the finished copy first.
-  code = ReplaceListing(scratch_path, listing_path);
+  code = ReplaceListing(scratch_path, listing_path, read);
   if (code != platform::dos::kOk) Erase(out);
   ReleaseScratch(claim);
+  if (code == kListingChanged) {
+    // Entries another copy appended, or its whole rewrite, stand.
+    ReportPassError(listing_path, kListingChangedReport, 0);
+    TellAndWait(kChangedMeanwhile);
+    return;
+  }
   if (code != platform::dos::kOk) {
     ReportPassError(listing_path, "cannot replace the listing with its new copy", code);
     TellAndWait(kCannotReplace);

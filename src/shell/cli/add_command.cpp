@@ -58,6 +58,8 @@ int AddCommand(CliIo& io, const std::vector<uint16_t>& areas, const AddOptions& 
     // creates it; with no operator, a listing that is there is never lost.
     listing::BindShared(listing::ListingIn(), listing_path);
     const uint16_t open_error = listing::OpenForReading(listing::ListingIn());
+    listing::ListingIdentity found = listing::NoListingRead();
+    if (open_error == 0) listing::RecordIdentity(listing::ListingIn(), found);
     listing::CloseListingIn();
     if (open_error != 0 && ListingIsThere(listing_path)) {
       TellFailure(report, listing_path, "cannot open the listing: " + ErrorText(open_error));
@@ -65,7 +67,7 @@ int AddCommand(CliIo& io, const std::vector<uint16_t>& areas, const AddOptions& 
     }
     const bool append = open_error == 0 && !options.create;
     ExpectItems(report, io.progress ? CountFiles(ui::NormalizeDir(state.Area.AreaPath)) : 0);
-    builder::AddNewFiles({append, options.use_file_date, true, false});
+    builder::AddNewFiles({append, options.use_file_date, true, false, found});
     const uint32_t invisible = builder::InvisibleFileCount(state.Area.AreaPath);
     if (invisible > 0) {
       report.area.note = std::to_string(invisible) +
