@@ -327,6 +327,8 @@ void SortListing(bool by_name, bool by_date, bool ascending) {
 
   WriteResult result = WriteSorted(pass, sorted, read);
   CloseListingIn();
+  // Lines where the table has none: most likely appended meanwhile.
+  if (result == WriteResult::ReadFailed && !StillAsRead(listing_path, read)) result = WriteResult::Changed;
   // The new listing reaches the disk before it takes the old one's place.
   if (result == WriteResult::Ok && (Commit(out) != 0 || Close(out) != 0)) {
     result = WriteResult::WriteFailed;
