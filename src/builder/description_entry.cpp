@@ -124,27 +124,25 @@ bool EnterDescription(DescriptionLines& lines, std::vector<std::string>* importe
   bool stale_file_id = !RemoveStaleFileId();
   const std::string& name = state.FoundFile.name;
   const bool archive = ui::UpperCaseText(Extension(name)) == ".ZIP";
-  if (state.UseFileIdDiz && archive) {
-    ExtractFileId(state.Area.AreaPath + name);
-  }
-  if (!stale_file_id) {
-    if (std::optional<std::vector<std::string>> file_id = ReadFileId(state.LineBuffer)) {
-      const bool written = WriteImportedEntry(*file_id);
-      if (file_id->empty()) {
-        TellFileEvent(listing::PassEventKind::FileSkipped, name, "its FILE_ID.DIZ holds no text");
-      } else if (written) {
-        TellFileEvent(listing::PassEventKind::FileAdded, name);
-      }
-      if (imported) *imported = std::move(*file_id);
-      return false;
+  std::optional<platform::ExtractedMember> taken;
+  if (state.UseFileIdDiz && archive) taken = ExtractFileId(state.Area.AreaPath + name);
+  if (!stale_file_id && taken && taken->outcome == platform::ExtractOutcome::kExtracted) {
+    std::vector<std::string> file_id = ImportedLines(taken->data, state.LineBuffer);
+    const bool written = WriteImportedEntry(file_id);
+    if (file_id.empty()) {
+      TellFileEvent(listing::PassEventKind::FileSkipped, name, "its FILE_ID.DIZ holds no text");
+    } else if (written) {
+      TellFileEvent(listing::PassEventKind::FileAdded, name);
     }
+    if (imported) *imported = std::move(file_id);
+    return false;
   }
   if (!typing_allowed) {
     std::string_view why = "needs a typed description";
     if (stale_file_id) {
       why = "a FILE_ID.DIZ in the start directory cannot be removed; needs a typed description";
     } else if (state.UseFileIdDiz && archive) {
-      why = "no FILE_ID.DIZ in the archive; needs a typed description";
+      why = NoFileIdReason(taken);
     } else if (state.UseFileIdDiz) {
       why = "not a .ZIP archive; needs a typed description";
     }

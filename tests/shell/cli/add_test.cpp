@@ -2,9 +2,13 @@
 // with FILE_ID.DIZ and automatic add, files that need typing skipped.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <algorithm>
 
 #include "cli_fixture.h"
+#include "platform/archive/zip_fixtures.h"
 
 namespace shell_tests {
 namespace {
@@ -128,6 +132,45 @@ TEST_F(CliAddTest, AMissingDownloadDirectoryIsReportedAndNotCreated) {
   EXPECT_FALSE(board_->Exists("C:\\FILES\\MISSING"));
   // The start directory is current again for whatever follows.
   EXPECT_EQ(platform::dos::CurrentDrive(), 2);
+}
+
+// The disk full: the write that fails is the listing's, and it is told as
+// such. The description itself needs no room on the disk (it is taken in
+// memory), so it is never reported as missing.
+TEST_F(CliAddTest, ADiskFullIsToldAsAWriteFailureNotAsAMissingDescription) {
+  MakeBoard(kBoard);
+  const std::string old_listing = board_->Read(kOldListing);
+  rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  auto old_handler = signal(SIGXFSZ, SIG_IGN);
+  rlimit full{1, saved.rlim_max};
+  setrlimit(RLIMIT_FSIZE, &full);
+  CliRun run = Cli({"add", "2"});
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, old_handler);
+  EXPECT_EQ(run.out.find("FILE_ID.DIZ"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("ERROR 2 "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("disk write error"), std::string::npos) << run.out;
+  EXPECT_EQ(run.code, 1);
+  EXPECT_EQ(board_->Read(kOldListing), old_listing);
+}
+
+// Archives that cannot give their description say why on the command line.
+TEST_F(CliAddTest, EncryptedAndTruncatedArchivesAreReportedAsSuch) {
+  MakeBoard(kBoard);
+  const std::string good = board_->Read("C:\\FILES\\OLD\\NEWER.ZIP");
+  board_->Write("C:\\FILES\\OLD\\NEWER.ZIP", good.substr(0, good.size() - 30));
+  zip_fixtures::WriteZip(board_->Host("C:\\FILES\\OLD\\SECRET.ZIP"),
+                         {{"FILE_ID.DIZ", "A secret description"}}, "zip:encryption=zipcrypt", "password");
+  CliRun run = Cli({"add", "2"});
+  std::vector<std::string> lines = Lines(run.out);
+  std::sort(lines.begin(), lines.end() - 1);
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "SKIPPED 2 NEWER.ZIP the archive is damaged or truncated; needs a typed description",
+                       "SKIPPED 2 SECRET.ZIP the archive is encrypted; needs a typed description",
+                       "AREA 2 \"Listed\" add: needs attention; 3 files, 0 added, 2 skipped, 1 already listed",
+                   }));
+  EXPECT_EQ(run.code, 1);
 }
 
 TEST_F(CliAddTest, ADryRunWritesNothingAndReportsWhatWouldBeAdded) {
