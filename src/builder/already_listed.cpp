@@ -75,6 +75,13 @@ bool ListedNames::ContinuesWhatWasRead(const platform::dos::FileIdentity& now) {
 
 void ListedNames::Refresh() {
   listing::TextFile& file = listing::ListingIn();
+  // Nothing written since (any write changes the size or the times): one
+  // look at the name instead of an open and a read.
+  platform::dos::FileIdentity unopened;
+  if (read_before_ && platform::dos::IdentifyFile(file.path, unopened) == platform::dos::kOk &&
+      unopened == source_) {
+    return;
+  }
   listing::StrictOpenForReading(file);
   platform::dos::FileIdentity now;
   Check(listing::IdentifyOpenFile(file, now));
@@ -104,6 +111,20 @@ void ListedNames::Refresh() {
   read_before_ = true;
   source_ = now;
   listing::CloseListingIn();
+}
+
+void ListedNames::TakeOwnAppend(const std::vector<std::string>& lines) {
+  platform::dos::FileIdentity now;
+  if (lines.empty() || !read_before_ ||
+      platform::dos::IdentifyFile(listing::ListingIn().path, now) != platform::dos::kOk || !now.SameFile(source_)) {
+    read_before_ = false;  // read it whole next time
+    return;
+  }
+  for (const std::string& line : lines) Add(line);
+  source_ = now;
+  last_line_at_ = static_cast<uint32_t>(now.size) - static_cast<uint32_t>(lines.back().size() + 2);
+  last_line_ = lines.back().substr(0, kLineLookedAt);
+  has_last_line_ = true;
 }
 
 void ListedNames::Add(std::string_view line) {

@@ -5,8 +5,9 @@
 // runs, so the index is brought up to date before each test: it reads only
 // what was added since it last looked (from the start of the last line it
 // read, which may have been incomplete then), and reads the listing whole
-// again when it is another file or was rewritten. The whole walk thus
-// costs files plus lines instead of files times lines.
+// again when it is another file or was rewritten; while the listing's
+// identity (inode, size, times) stays as it was, it only looks at it. The
+// whole walk thus costs files plus lines instead of files times lines.
 #include <cstdint>
 #include <set>
 #include <string>
@@ -26,6 +27,10 @@ class ListedNames {
   // A line written to the listing during this walk (for a dry run, which
   // writes nothing).
   void Add(std::string_view line);
+  // Lines this copy just appended, brought up to date right before, under
+  // the listing's hold that it still has: they end the listing, so the
+  // index takes them in without reading them back.
+  void TakeOwnAppend(const std::vector<std::string>& lines);
   bool Contains(std::string_view name) const;
 
  private:

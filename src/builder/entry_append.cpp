@@ -41,7 +41,9 @@ EntryAppend AppendEntry(std::string_view name, const std::vector<std::string>& l
   error = lines.empty() ? 0 : listing::WriteLines(out, lines);
   const uint16_t closed = listing::Close(out);
   if (error == 0) error = closed;
-  return error == 0 ? EntryAppend::Written : EntryAppend::WriteFailed;
+  if (error != 0) return EntryAppend::WriteFailed;
+  if (hold.Held()) append_index->TakeOwnAppend(lines);
+  return EntryAppend::Written;
 }
 
 }  // namespace builder
