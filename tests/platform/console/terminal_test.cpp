@@ -322,16 +322,20 @@ TEST(TerminalSession, NarrowLocalesDrawFramesFromTheLineDrawingSet) {
     const char* term;
     Charset charset;
     const char* letters;  // é ü £ as shown
+    const char* typed;    // a key as the terminal sends it
+    char key;             // as the program reads it
   };
   const Case cases[] = {
-      {"xterm-256color", Charset::Latin1, "éü£"},  // line drawing through ESC ( 0
-      {"vt100", Charset::Latin1, "éü£"},           // through SO and SI
-      {"xterm-256color", Charset::Ascii, "euL"},
-      {"linux", Charset::Ascii, "euL"},
+      // Line drawing through ESC ( 0, then through SO and SI; é typed in
+      // Latin-1 is read as its code page 437 byte.
+      {"xterm-256color", Charset::Latin1, "éü£", "\xE9", '\x82'},
+      {"vt100", Charset::Latin1, "éü£", "\xE9", '\x82'},
+      {"xterm-256color", Charset::Ascii, "euL", "q", 'q'},
+      {"linux", Charset::Ascii, "euL", "q", 'q'},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.term) + " in " + terminal_tests::CharsetName(c.charset));
-    PtyChild child(c.term, 80, 25, [] {
+    PtyChild child(c.term, 80, 25, [key = c.key] {
       SetTextAttr(0x1F);
       GotoXY(1, 1);
       Write("\xC9\xCD\xCD\xD1\xBB");
@@ -345,12 +349,12 @@ TEST(TerminalSession, NarrowLocalesDrawFramesFromTheLineDrawingSet) {
       GotoXY(1, 25);
       Write("READY");
       GotoXY(1, 5);
-      return ReadKey() == 'q' ? 0 : 1;
+      return ReadKey() == key ? 0 : 1;
     }, terminal_tests::LocaleEnvironment(c.charset));
     ASSERT_TRUE(child.started());
     ASSERT_TRUE(child.ReadUntil("READY")) << child.output();
-    child.Send("q");
-    EXPECT_EQ(child.Finish(), 0);
+    child.Send(c.typed);
+    EXPECT_EQ(child.Finish(), 0) << "the key was read wrongly";
 
     const std::string& out = child.output();
     std::string text;
