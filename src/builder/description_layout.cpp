@@ -33,16 +33,19 @@ DescriptionLines LayOutDescription(std::string_view text, uint8_t lines_allowed,
   std::vector<std::string> wrapped;
   std::string line;
   for (std::string word : Words(text)) {
-    if (!line.empty() && line.size() + 1 + word.size() > kTypedLineMax) {
+    if (!line.empty() && line.size() + 1 + word.size() > kTypedWordsWidth) {
       wrapped.push_back(std::move(line));
       line.clear();
     }
-    // Only a word longer than a whole line is left here with the line empty.
-    while (word.size() > kTypedLineMax) {
-      wrapped.push_back(word.substr(0, kTypedLineMax));
-      word.erase(0, kTypedLineMax);
+    // Only a word of a line's width or more is left here with the line empty.
+    while (word.size() > kTypedFieldWidth) {
+      wrapped.push_back(word.substr(0, kTypedFieldWidth));
+      word.erase(0, kTypedFieldWidth);
     }
-    if (word.empty()) continue;
+    if (word.size() == kTypedFieldWidth) {
+      wrapped.push_back(std::move(word));
+      continue;
+    }
     if (!line.empty()) line += ' ';
     line += word;
   }

@@ -10,12 +10,15 @@
 
 namespace builder {
 
-// The longest line the typing field stores without a word moving on.
-constexpr size_t kTypedLineMax = 43;
+// Typing fills the field to 43 characters and then moves the word it cut,
+// even one that just ends there, on to the next line: a line of words
+// holds at most 42 characters, a single word 43, and a longer word is cut
+// every 43 characters.
+constexpr size_t kTypedFieldWidth = 43;
+constexpr size_t kTypedWordsWidth = kTypedFieldWidth - 1;
 
 // `lines_allowed` is DescLinesAllowed (1 to 10 are used, as in typing);
-// a word longer than a line is cut and goes on in the next; what does not
-// fit the allowed lines is dropped.
+// what does not fit the allowed lines is dropped, as typing drops it.
 DescriptionLines LayOutDescription(std::string_view text, uint8_t lines_allowed, bool conversion);
 
 }  // namespace builder
