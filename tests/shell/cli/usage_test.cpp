@@ -30,6 +30,23 @@ TEST_F(CliUsageTest, VersionAndHelpNeedNoBoard) {
   }
 }
 
+TEST_F(CliUsageTest, EveryHelpFitsEightyColumnsAndSaysOnlyWhatItsCommandTakes) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"--help"}, {"areas", "--help"}, {"verify", "--help"}, {"sort", "--help"}, {"add", "-h"}}) {
+    CliRun run = Cli(args);
+    EXPECT_EQ(run.code, 0);
+    for (const std::string& line : Lines(run.out)) {
+      EXPECT_LE(line.size(), 80u) << args[0] << ": " << line;
+    }
+  }
+  EXPECT_EQ(Cli({"areas", "--help"}).out.find("AREAS"), std::string::npos) << Cli({"areas", "--help"}).out;
+  const std::string add = Cli({"add", "--help"}).out;
+  for (const char* option : {"--default-description", "--descriptions", "--only", "--exclude", "--quiet",
+                             "--verbose", "--json", "--log", "AREAS is one or more of"}) {
+    EXPECT_NE(add.find(option), std::string::npos) << option;
+  }
+}
+
 TEST_F(CliUsageTest, AreasListsNumberKindListingAndName) {
   MakeBoard(kSmallBoard);
   CliRun run = Cli({"areas"});
@@ -64,6 +81,7 @@ TEST_F(CliUsageTest, BadUsageIsExitCodeTwoWithAMessageAndTouchesNothing) {
       {{"verify", "2-"}, "'2-' is not a range"},
       {{"verify", "4"}, "there is no area 4: the board has 3 areas"},
       {{"verify", "2-9"}, "there is no area 4: the board has 3 areas"},
+      {{"verify", "2", "5"}, "there is no area 5: the board has 3 areas"},
       {{"verify", "1", "--purge-missing", "--keep-missing"}, "exclude each other"},
       {{"verify", "1", "--quiet", "--verbose"}, "exclude each other"},
       {{"verify", "1", "--dates=yesterday"}, "--dates takes file or today, not 'yesterday'"},
