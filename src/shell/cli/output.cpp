@@ -45,14 +45,16 @@ void Log(Output& output, const std::string& line_utf8) {
 
 void Emit(Output& output, LineKind kind, std::string_view text_cp437, std::string_view json) {
   const std::string text = platform::Cp437ToUtf8(text_cp437);
+  // Each line goes out whole in one write: runs that share a file (a
+  // cron job's log, its mail) never interleave inside a line, and where
+  // standard output and error go to one file they stay in order.
   if (OnStandardOutput(output.options, kind)) {
     const std::string line = output.options.json ? std::string(json) : text;
-    output.io->out << line << '\n';
+    output.io->out << (line + '\n') << std::flush;
     if (!output.options.log_path.empty()) Log(output, line);
   }
   if (kind == LineKind::Problem || kind == LineKind::ProblemSummary) {
-    output.io->out.flush();  // where both go to one file, they stay in order
-    output.io->err << text << '\n';
+    output.io->err << (text + '\n') << std::flush;
   }
 }
 
