@@ -97,11 +97,12 @@ class NightlyE2E : public ::testing::Test {
     std::ofstream(script_) << "#!/bin/sh\n"
                            << "cd '" << board_.board_dir << "' || exit 1\n"
                            << "export '" << board_.environment[0] << "'\n"
+                           << "exec </dev/null\n"
                            << "status=0\n"
                            << "'" << kProgram << "' add all --descriptions '" << files_bbs_ << "' \\\n"
-                           << "    --default-description 'Uploaded to the board' \"$@\" </dev/null || status=1\n"
-                           << "'" << kProgram << "' verify all --sizes --purge-missing \"$@\" </dev/null || status=1\n"
-                           << "'" << kProgram << "' sort all --by=name \"$@\" </dev/null || status=1\n"
+                           << "    --default-description 'Uploaded to the board' \"$@\" || status=1\n"
+                           << "'" << kProgram << "' verify all --sizes --purge-missing \"$@\" || status=1\n"
+                           << "'" << kProgram << "' sort all --by=name \"$@\" || status=1\n"
                            << "exit $status\n";
   }
   void TearDown() override { RemoveBoard(board_); }
