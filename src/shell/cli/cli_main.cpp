@@ -70,6 +70,7 @@ struct Usage {
 CLI::App* AddCommandTo(CLI::App& app, const char* name, const char* description, bool takes_areas,
                        Parsed& parsed) {
   CLI::App* command = app.add_subcommand(name, description);
+  command->group("Commands");
   command->allow_extras();
   command->footer(std::string(takes_areas ? kAreasText : "") + kExitText);
   if (takes_areas) {
@@ -263,6 +264,10 @@ int RunCli(const std::vector<std::string>& args, CliIo& io) {
   app.set_help_flag("-h,--help", "Print this help and exit");
   app.allow_extras();
   app.get_formatter()->column_width(26);
+  // The help in the program's own words; subcommands share the formatter.
+  app.get_formatter()->label("SUBCOMMAND", "COMMAND");
+  app.get_formatter()->label("SUBCOMMANDS", "COMMAND");
+  app.get_formatter()->label("Positionals", "Arguments");
   Parsed parsed;
 
   CLI::App* areas = AddCommandTo(app, "areas", "List every area: number, kind, listing, name", false, parsed);
