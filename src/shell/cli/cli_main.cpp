@@ -127,12 +127,25 @@ std::string ParseFailure(const CLI::ParseError& error) {
 // Options of any command, for telling where a misplaced one belongs.
 std::optional<std::string> CommandWithOption(const CLI::App& app, const std::string& option) {
   const std::string name = option.substr(0, option.find('='));
+  const size_t letters = name.find_first_not_of('-');
+  if (letters == std::string::npos) return std::nullopt;
   for (const CLI::App* command : app.get_subcommands({})) {
     for (const CLI::Option* known : command->get_options()) {
-      if (known->check_lname(name.substr(name.find_first_not_of('-')))) return command->get_name();
+      if (known->check_lname(name.substr(letters))) return command->get_name();
     }
   }
   return std::nullopt;
+}
+
+// "areas, verify, sort and add": the commands as they were defined.
+std::string CommandNames(const CLI::App& app, std::string_view last_joiner) {
+  const std::vector<const CLI::App*> commands = app.get_subcommands({});
+  std::string names;
+  for (size_t i = 0; i < commands.size(); ++i) {
+    if (i > 0) names += i + 1 == commands.size() ? " " + std::string(last_joiner) + " " : ", ";
+    names += commands[i]->get_name();
+  }
+  return names;
 }
 
 // What the program's own words were given that it does not know.
@@ -140,11 +153,11 @@ std::optional<Usage> UnknownTopLevel(const CLI::App& app, bool command_given) {
   const std::vector<std::string> extras = app.remaining();
   if (extras.empty()) {
     if (command_given) return std::nullopt;
-    return Usage{"a command is needed: areas, verify, sort or add"};
+    return Usage{"a command is needed: " + CommandNames(app, "or")};
   }
   const std::string& first = extras.front();
   if (!LooksLikeOption(first)) {
-    return Usage{"unknown command " + Quoted(first) + "; the commands are areas, verify, sort and add"};
+    return Usage{"unknown command " + Quoted(first) + "; the commands are " + CommandNames(app, "and")};
   }
   std::string problem = "unknown option " + Quoted(first);
   if (const std::optional<std::string> owner = CommandWithOption(app, first)) {
@@ -186,33 +199,39 @@ std::optional<Usage> CheckMasks(const Parsed& parsed, const std::string& help) {
   return std::nullopt;
 }
 
+bool Given(const CLI::App* command, const char* option) {
+  const CLI::Option* found = command->get_option_no_throw(option);
+  return found != nullptr && found->count() > 0;
+}
+
+bool Takes(const CLI::App* command, const char* option) {
+  return command->get_option_no_throw(option) != nullptr;
+}
+
 // What the parser leaves to us: values, pairs that exclude each other,
-// what a command must have.
+// what a command must have. Each check goes by the options the command
+// has, so that a new command gets the checks of the options it takes.
 std::optional<Usage> CheckOptions(const CLI::App* command, Parsed& parsed) {
   const std::string name = command->get_name();
   const std::string help = "rozodedu " + name + " --help";
-  if (name == "areas") return std::nullopt;
-  if (parsed.areas.empty()) {
+  if (Takes(command, "AREAS") && parsed.areas.empty()) {
     return Usage{name + " needs AREAS: all, disk, cd-rom, numbers such as 1-5,8, or area names", help};
   }
   if (parsed.quiet && parsed.verbose) return Usage{"--quiet and --verbose exclude each other", help};
-  const CLI::Option* dates = command->get_option_no_throw("--dates");
-  if (dates != nullptr && dates->count() > 0 && parsed.dates != "file" && parsed.dates != "today") {
+  if (Given(command, "--dates") && parsed.dates != "file" && parsed.dates != "today") {
     return Usage{"--dates takes file or today, not " + Quoted(parsed.dates), help};
   }
-  if (name == "verify" && parsed.verify.purge_missing && parsed.keep_missing) {
+  if (Given(command, "--purge-missing") && Given(command, "--keep-missing")) {
     return Usage{"--purge-missing and --keep-missing exclude each other", help};
   }
-  if (name == "sort") {
-    if (command->count("--by") == 0) return Usage{"sort needs --by=name or --by=date", help};
+  if (Takes(command, "--by")) {
+    if (!Given(command, "--by")) return Usage{name + " needs --by=name or --by=date", help};
     if (parsed.by != "name" && parsed.by != "date") {
       return Usage{"--by takes name or date, not " + Quoted(parsed.by), help};
     }
   }
-  if (name == "verify" || name == "add") {
-    if (std::optional<Usage> bad = CheckMasks(parsed, help)) return bad;
-  }
-  if (name == "add" && parsed.default_description &&
+  if (std::optional<Usage> bad = CheckMasks(parsed, help)) return bad;
+  if (parsed.default_description &&
       ui::TrimBlanks(platform::LocaleTextToCp437(*parsed.default_description)).empty()) {
     return Usage{"--default-description needs a text", help};
   }
