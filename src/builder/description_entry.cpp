@@ -149,7 +149,7 @@ bool EnterDescription(DescriptionLines& lines, std::vector<std::string>* importe
   }
   DescriptionOrigin origin = DescriptionOrigin::Typed;
   if (std::optional<std::string> text = SourcedDescription(name, origin)) {
-    lines = LayOutDescription(*text, state.System.DescLinesAllowed, state.System.DescConversion != 0);
+    lines = LayOutDescription(*text, state.System.DescLinesAllowed, state.System.DescConversion);
     if (!lines[1].empty()) {
       NoteDescriptionOrigin(origin);
       return true;
