@@ -6,7 +6,9 @@
 #include "builder/already_listed.h"
 #include "builder/area_directory.h"
 #include "builder/description_entry.h"
+#include "builder/description_sources.h"
 #include "builder/entry_append.h"
+#include "listing/file_masks.h"
 #include "listing/listing_format.h"
 #include "listing/pass_events.h"
 #include "listing/replace_listing.h"
@@ -84,10 +86,11 @@ struct AppendIndexInUse {
   ~AppendIndexInUse() { SetAppendIndex(nullptr); }
 };
 
-void TellFileEvent(listing::PassEventKind kind, std::string_view name) {
+void TellFileEvent(listing::PassEventKind kind, std::string_view name, std::string_view detail = {}) {
   listing::PassEvent event;
   event.kind = kind;
   event.name = name;
+  event.detail = detail;
   listing::ReportPassEvent(event);
 }
 
@@ -124,6 +127,11 @@ WalkEnd WalkDownloadDirectory(bool ask_each_file) {
   for (; found == dos::kOk && !state.AbortFlag; found = dos::FindNext(state.FoundFile)) {
     const std::string name = state.FoundFile.name;
     if (name == state.ListingName || name == kProgramFile) continue;
+    if (IsAreaDescriptionList(name)) continue;  // a source of descriptions, not an upload
+    if (!listing::FileChosen(name)) {
+      TellFileEvent(listing::PassEventKind::LeftOutByMasks, name);
+      continue;
+    }
     TellFileEvent(listing::PassEventKind::FileChecked, name);
     platform::WriteAt(1, 11, "Checking " + name + " ...");
     platform::ClrEol();
@@ -156,7 +164,7 @@ WalkEnd WalkDownloadDirectory(bool ask_each_file) {
         }
         // Another copy listed it meanwhile: its entry stands, ours goes.
         if (appended == EntryAppend::Written) {
-          TellFileEvent(listing::PassEventKind::FileAdded, name);
+          TellFileEvent(listing::PassEventKind::FileAdded, name, LastDescriptionOrigin());
           for (const std::string& line : entry) listed.Add(line);
         }
       }

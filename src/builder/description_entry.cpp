@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "builder/description_layout.h"
+#include "builder/description_sources.h"
 #include "builder/entry_append.h"
 #include "builder/file_id_import.h"
 #include "listing/listing_format.h"
@@ -119,6 +121,7 @@ bool EnterDescription(DescriptionLines& lines, std::vector<std::string>* importe
   ui::ProgramState& state = ui::State();
   lines.fill({});
   if (imported) imported->clear();
+  NoteDescriptionOrigin(DescriptionOrigin::Typed);
   // A FILE_ID.DIZ that cannot be removed is someone else's: it must never
   // become this file's description.
   bool stale_file_id = !RemoveStaleFileId();
@@ -126,21 +129,37 @@ bool EnterDescription(DescriptionLines& lines, std::vector<std::string>* importe
   const bool archive = ui::UpperCaseText(Extension(name)) == ".ZIP";
   std::optional<platform::ExtractedMember> taken;
   if (state.UseFileIdDiz && archive) taken = ExtractFileId(state.Area.AreaPath + name);
+  bool empty_file_id = false;
   if (!stale_file_id && taken && taken->outcome == platform::ExtractOutcome::kExtracted) {
     std::vector<std::string> file_id = ImportedLines(taken->data, state.LineBuffer);
-    const bool written = WriteImportedEntry(file_id);
-    if (file_id.empty()) {
-      TellFileEvent(listing::PassEventKind::FileSkipped, name, "its FILE_ID.DIZ holds no text");
-    } else if (written) {
-      TellFileEvent(listing::PassEventKind::FileAdded, name);
+    // Where other sources are installed, an empty FILE_ID.DIZ counts as none.
+    empty_file_id = file_id.empty() && InstalledDescriptionSources() != nullptr;
+    if (!empty_file_id) {
+      const bool written = WriteImportedEntry(file_id);
+      if (file_id.empty()) {
+        TellFileEvent(listing::PassEventKind::FileSkipped, name, "its FILE_ID.DIZ holds no text");
+      } else if (written) {
+        NoteDescriptionOrigin(DescriptionOrigin::FileId);
+        TellFileEvent(listing::PassEventKind::FileAdded, name, LastDescriptionOrigin());
+      }
+      if (imported) *imported = std::move(file_id);
+      return false;
     }
-    if (imported) *imported = std::move(file_id);
-    return false;
+  }
+  DescriptionOrigin origin = DescriptionOrigin::Typed;
+  if (std::optional<std::string> text = SourcedDescription(name, origin)) {
+    lines = LayOutDescription(*text, state.System.DescLinesAllowed, state.System.DescConversion);
+    if (!lines[1].empty()) {
+      NoteDescriptionOrigin(origin);
+      return true;
+    }
   }
   if (!typing_allowed) {
     std::string_view why = "needs a typed description";
     if (stale_file_id) {
       why = "a FILE_ID.DIZ in the start directory cannot be removed; needs a typed description";
+    } else if (empty_file_id) {
+      why = "its FILE_ID.DIZ holds no text; needs a typed description";
     } else if (state.UseFileIdDiz && archive) {
       why = NoFileIdReason(taken);
     } else if (state.UseFileIdDiz) {

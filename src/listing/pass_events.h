@@ -20,6 +20,7 @@ enum class PassEventKind {
   FileAdded,         // name
   FileSkipped,       // name; detail: why it was left out
   Error,             // name: the file; detail: what failed; code: its DOS code
+  LeftOutByMasks,    // name: a file or entry the command line's masks leave out
 };
 
 struct PassEvent {

@@ -64,10 +64,6 @@ const char* OpName(FaultOp op) {
   return "?";
 }
 
-constexpr FaultOp kOps[] = {FaultOp::Create, FaultOp::Write,   FaultOp::Commit,
-                            FaultOp::Close,  FaultOp::Replace, FaultOp::Rename,
-                            FaultOp::Erase,  FaultOp::Open};
-
 // What one whole run left.
 struct Outcome {
   int exit_code = 0;

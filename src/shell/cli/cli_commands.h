@@ -2,9 +2,14 @@
 // The commands of a run without a screen. Each returns its exit code: 0
 // when every area went well, 1 when one failed or needs attention.
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
-#include "shell/cli/report.h"
+#include "builder/description_list.h"
+#include "listing/file_masks.h"
+#include "shell/cli/area_selection.h"
+#include "shell/cli/output.h"
 
 namespace shell::cli {
 
@@ -14,6 +19,7 @@ struct VerifyOptions {
   bool use_file_date = false;  // with dates: the file's own date, else today's
   bool purge_missing = false;
   bool dry_run = false;
+  listing::FileMasks masks;
 };
 
 struct SortOptions {
@@ -22,16 +28,26 @@ struct SortOptions {
   bool dry_run = false;
 };
 
+// The list --descriptions names, read and taken apart before the run.
+struct GivenDescriptions {
+  std::string path;  // as given: a host path
+  builder::DescriptionList list;
+  std::vector<builder::ListProblem> problems;
+};
+
 struct AddOptions {
   bool create = false;
   bool use_file_date = true;
   bool dry_run = false;
+  listing::FileMasks masks;
+  std::string default_description;  // CP437; empty: none
+  std::optional<GivenDescriptions> descriptions;
 };
 
 // Exit code 2 when an area record cannot be read.
-int AreasCommand(CliIo& io);
-int VerifyCommand(CliIo& io, const std::vector<uint16_t>& areas, const VerifyOptions& options);
-int SortCommand(CliIo& io, const std::vector<uint16_t>& areas, const SortOptions& options);
-int AddCommand(CliIo& io, const std::vector<uint16_t>& areas, const AddOptions& options);
+int AreasCommand(Output& output);
+int VerifyCommand(Output& output, const std::vector<ChosenArea>& areas, const VerifyOptions& options);
+int SortCommand(Output& output, const std::vector<ChosenArea>& areas, const SortOptions& options);
+int AddCommand(Output& output, const std::vector<ChosenArea>& areas, const AddOptions& options);
 
 }  // namespace shell::cli

@@ -74,7 +74,7 @@ TEST_F(CliAddTest, ANewListingIsWhatAutomaticAddWritesWithTheTypedOnesLeftOut) {
   EXPECT_EQ(lines, (std::vector<std::string>{
                        "ADDED 1 B.ZIP",
                        "SKIPPED 1 A.TXT not a .ZIP archive; needs a typed description",
-                       "SKIPPED 1 BLANK.ZIP its FILE_ID.DIZ holds no text",
+                       "SKIPPED 1 BLANK.ZIP its FILE_ID.DIZ holds no text; needs a typed description",
                        "SKIPPED 1 NODIZ.ZIP no FILE_ID.DIZ in the archive; needs a typed description",
                        "AREA 1 \"New\" add: needs attention; 4 files, 1 added, 3 skipped",
                    }));
@@ -125,10 +125,17 @@ TEST_F(CliAddTest, AMissingDownloadDirectoryIsReportedAndNotCreated) {
   MakeBoard(kBoard);
   CliRun run = Cli({"add", "3"});
   EXPECT_EQ(Lines(run.out), (std::vector<std::string>{
-                                "ERROR 3 C:\\FILES\\MISSING\\ Configured download path does not exist!",
+                                "ERROR 3 C:\\FILES\\MISSING\\ directory missing",
                                 "AREA 3 \"Missing\" add: failed; nothing was added",
                             }));
   EXPECT_EQ(run.code, 1);
+  EXPECT_EQ(run.err, run.out);
+
+  // Chosen by its name, it is passed over and the run goes on.
+  run = Cli({"add", "missing"});
+  EXPECT_EQ(run.out, "AREA 3 \"Missing\" add: directory missing\n");
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.code, 0);
   EXPECT_FALSE(board_->Exists("C:\\FILES\\MISSING"));
   // The start directory is current again for whatever follows.
   EXPECT_EQ(platform::dos::CurrentDrive(), 2);
