@@ -41,6 +41,7 @@ uint16_t InputTransfer(TextFile& file, const DosCalls& calls) {
       calls.read(file.handle, file.buffer.data(), static_cast<uint32_t>(file.buffer.size()), got);
   file.position = 0;
   file.end = code == dos::kOk ? got : 0;
+  file.next_read_at += file.end;
   return code == dos::kOk ? 0 : dos::kDiskReadError;
 }
 
@@ -154,6 +155,7 @@ void PrepareBinding(TextFile& file, std::string_view path, Binding binding) {
   }
   file.position = 0;
   file.end = 0;
+  file.next_read_at = 0;
   file.path = std::string(path);
   file.path_too_long = path.size() > kMaxPathLength;
   file.write_failed = false;

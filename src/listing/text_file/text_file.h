@@ -44,6 +44,7 @@ struct TextFile {
   std::vector<uint8_t> buffer;  // the file's own transfer buffer
   uint32_t position = 0;        // next byte to take or fill
   uint32_t end = 0;             // valid bytes when reading
+  uint32_t next_read_at = 0;    // file offset of the byte after the buffer's end
   std::string path;             // at most 64 characters
   bool path_too_long = false;
   TextFileHandlers handlers;
