@@ -1,5 +1,4 @@
 #include <fcntl.h>
-#include <pthread.h>
 #include <unistd.h>
 
 #include <array>
@@ -146,13 +145,11 @@ bool LookAgain(uint16_t error, int& refusals) {
   return false;
 }
 
-void WatchForks();
-
 // DOS create (3Ch), or with `must_be_new` create new (5Bh).
 uint16_t Create(std::string_view path, uint8_t attributes, bool must_be_new, uint16_t& handle) {
   handle = kNoHandle;
   if (uint16_t fault = detail::TakeFault(FaultOp::Create); fault != kOk) return fault;
-  WatchForks();
+  detail::WatchForks();
   const int slot = FreeSlot();
   // Another process may create the name between our look and our create:
   // then it is an existing file, looked up once more; one deleting or
@@ -189,7 +186,7 @@ uint16_t Create(std::string_view path, uint8_t attributes, bool must_be_new, uin
 uint16_t OpenFile(std::string_view path, uint8_t mode, uint16_t& handle) {
   handle = kNoHandle;
   if (uint16_t fault = detail::TakeFault(FaultOp::Open); fault != kOk) return fault;
-  WatchForks();
+  detail::WatchForks();
   const uint8_t access = mode & 0x07;
   const uint8_t sharing = (mode >> 4) & 0x07;
   if (access > 2 || sharing > 4) return kInvalidAccess;
@@ -318,17 +315,6 @@ uint16_t CommitFile(uint16_t handle) {
   return kOk;
 }
 
-namespace {
-
-void AfterForkInChild() { detail::ForgetInheritedSharing(); }
-
-// A fork()ed child is another process for the sharing rules.
-void WatchForks() {
-  static const bool registered = pthread_atfork(nullptr, nullptr, &AfterForkInChild) == 0;
-  (void)registered;
-}
-
-}  // namespace
 
 uint8_t MajorVersion() { return Table().major_version; }
 void SetMajorVersion(uint8_t major) { Table().major_version = major; }

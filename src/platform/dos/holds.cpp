@@ -72,6 +72,7 @@ uint16_t IdentifyFile(std::string_view path, FileIdentity& identity) {
 
 uint16_t HoldFile(std::string_view path, uint32_t wait_ms, FileHold& hold) {
   ReleaseHold(hold);
+  detail::WatchForks();
   const auto deadline = Clock::now() + std::chrono::milliseconds(wait_ms);
   for (;;) {
     detail::Resolved target;

@@ -1,6 +1,7 @@
 #include "platform/dos/sharing.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <array>
@@ -238,5 +239,14 @@ void EndGoing(RemovalMark& mark) {
 void ForgetInheritedSharing() { ++generation; }
 
 uint64_t ForkGeneration() { return generation; }
+
+namespace {
+void AfterForkInChild() { ForgetInheritedSharing(); }
+}  // namespace
+
+void WatchForks() {
+  static const bool registered = pthread_atfork(nullptr, nullptr, &AfterForkInChild) == 0;
+  (void)registered;
+}
 
 }  // namespace platform::dos::detail

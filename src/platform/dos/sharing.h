@@ -53,6 +53,8 @@ void EndGoing(RemovalMark& mark);
 // work, but their holds stay the parent's (leaving them unlocks nothing),
 // and its own opens lock through descriptions of its own.
 void ForgetInheritedSharing();
+// Makes sure ForgetInheritedSharing runs in every child forked from now on.
+void WatchForks();
 // Bumped by each fork in the child: state kept by the parent's generation
 // is the parent's.
 uint64_t ForkGeneration();
