@@ -12,6 +12,7 @@
 #include "listing/listing_format.h"
 #include "listing/pass_events.h"
 #include "listing/replace_listing.h"
+#include "listing/scratch_claim.h"
 #include "listing/text_file/text_file.h"
 #include "listing/text_file/shared_access.h"
 #include "listing/verify_pass.h"
@@ -127,6 +128,8 @@ WalkEnd WalkDownloadDirectory(bool ask_each_file) {
   for (; found == dos::kOk && !state.AbortFlag; found = dos::FindNext(state.FoundFile)) {
     const std::string name = state.FoundFile.name;
     if (name == state.ListingName || name == kProgramFile) continue;
+    // Another copy's pass writing the listing's new copy beside it.
+    if (listing::IsScratchName(name) && listing::ScratchInProgress(state.Area.AreaPath + name)) continue;
     if (IsAreaDescriptionList(name)) continue;  // a source of descriptions, not an upload
     if (!listing::FileChosen(name)) {
       TellFileEvent(listing::PassEventKind::LeftOutByMasks, name);

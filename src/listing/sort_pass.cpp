@@ -22,7 +22,7 @@ namespace listing {
 
 namespace {
 
-constexpr std::string_view kScratchName = "!@#$%^&.#@!";
+constexpr std::string_view kScratchName = kSortScratchName;
 
 // A slot's sort key as two numbers, so that exchanges move 24 bytes and a
 // comparison is two integer tests. For a name (at most 12 bytes, as the

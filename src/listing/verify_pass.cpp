@@ -28,7 +28,7 @@ constexpr size_t kDateColumn = 24;  // 1-based
 constexpr size_t kDateField = 10;   // columns 24-33
 constexpr int kMessageRow = 11;
 
-constexpr std::string_view kScratchName = "ZUVEDEV.$$$";
+constexpr std::string_view kScratchName = kVerifyScratchName;
 
 constexpr std::string_view kCannotOpen =
     "Unable to perform file check! - Press any key to continue - ";

@@ -11,6 +11,7 @@
 #include "builder/create_append.h"
 #include "description_fixture.h"
 #include "support/listing_text.h"
+#include "support/lock_holder.h"
 #include "ui/questions.h"
 
 namespace builder_tests {
@@ -119,6 +120,33 @@ TEST_F(AppendWalkTest, FilesAnotherCopyListedMeanwhileArePassedBy) {
   }
   EXPECT_EQ(listing.find("typed for A"), std::string::npos);
   EXPECT_NE(listing.find("typed for B"), std::string::npos);
+}
+
+// Another copy's verify writes its new copy of the listing beside it (held
+// open for writing: here a read lock on the deny-write byte, as the pass's
+// claim holds it): no upload, never offered. One a dead pass left behind is
+// an ordinary file and offered.
+TEST_F(AppendWalkTest, AnotherPassesNewCopyInProgressIsNoUpload) {
+  MakeBoard("file C:\\FILES\\NEW\\A.TXT content=\"1\"\nfile C:\\FILES\\NEW\\ZUVEDEV.$$$ content=\"half\"\n");
+  ui::State().StartDir = "C:\\BBS";
+  auto offered_now = [&] {
+    std::vector<std::string> offered;
+    ui::SetAnswerer([&offered](ui::Question question, std::string_view name) {
+      if (question == ui::Question::AddFile) offered.emplace_back(name);
+      return 'N';
+    });
+    screen_.Keys("TAnn");
+    builder::CreateAppendCommand({PickTheArea, NoCheck});
+    EXPECT_EQ(screen_.KeysLeft(), 0u) << screen_.Dump();
+    return offered;
+  };
+  {
+    testing_support::LockHolder other_pass(board_->Host("C:\\FILES\\NEW\\ZUVEDEV.$$$"),
+                                           testing_support::ForeignLock::ModeByte, 2);
+    ASSERT_TRUE(other_pass.Held()) << other_pass.error();
+    EXPECT_EQ(offered_now(), (std::vector<std::string>{"A.TXT"}));
+  }
+  EXPECT_EQ(offered_now(), (std::vector<std::string>{"A.TXT", "ZUVEDEV.$$$"}));
 }
 
 }  // namespace
