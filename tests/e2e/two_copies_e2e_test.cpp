@@ -1,8 +1,8 @@
 // Two copies of the real program on one listing, each in its own terminal:
-// two verify passes, a sort during a verify, two appends, two creates. A verify pass
-// waits at its purge question for an entry whose file is gone, and an
-// append at its add question, so the other copy's pass runs right inside
-// theirs. Nothing may be lost and the listing never mixed from both: it is
+// two verify passes, a sort during a verify, two appends, two creates. A
+// verify pass waits at its purge question for an entry whose file is gone,
+// and an append at its add question, so the other copy's pass runs right
+// inside theirs. Nothing may be lost and the listing never mixed from both: it is
 // one copy's whole result, and the other copy was refused and told.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
