@@ -8,12 +8,14 @@
 #include <exception>
 #include <string_view>
 #include <iostream>
+#include <map>
 #include <optional>
 
 #include "platform/console/cp437.h"
 #include "shell/cli/area_selection.h"
 #include "shell/cli/board_config.h"
 #include "shell/cli/cli_commands.h"
+#include "shell/cli/export_command.h"
 #include "shell/program.h"
 #include "ui/program_state.h"
 
@@ -47,19 +49,19 @@ CLI::Validator AreaListCheck() {
 std::string UsageFailure(const CLI::App* /*app*/, const CLI::Error& e) {
   std::string what = e.what();
   if (what.find("subcommand") != std::string::npos) {
-    what = "a command is needed: areas, verify, sort or add (" + what + ")";
+    what = "a command is needed: areas, verify, sort, add or export (" + what + ")";
   }
   return "rozodedu: " + what + "\nRun 'rozodedu --help' for more.\n";
 }
 
-constexpr std::array<std::string_view, 4> kCommands = {"areas", "verify", "sort", "add"};
+constexpr std::array<std::string_view, 5> kCommands = {"areas", "verify", "sort", "add", "export"};
 
 // A first word that is no option and no command: say so, rather than that
 // a command is missing.
 bool UnknownCommand(const std::vector<std::string>& args, std::ostream& err) {
   if (args.size() < 2 || args[1].empty() || args[1][0] == '-') return false;
   if (std::find(kCommands.begin(), kCommands.end(), args[1]) != kCommands.end()) return false;
-  err << "rozodedu: unknown command '" << args[1] << "'; the commands are areas, verify, sort and add\n"
+  err << "rozodedu: unknown command '" << args[1] << "'; the commands are areas, verify, sort, add and export\n"
       << "Run 'rozodedu --help' for more.\n";
   return true;
 }
@@ -71,6 +73,7 @@ struct Parsed {
   VerifyOptions verify;
   SortOptions sort;
   AddOptions add;
+  ExportOptions exporting;
 };
 
 void AddDatesOption(CLI::App* command, Parsed& parsed, const char* help) {
@@ -124,6 +127,21 @@ int RunCli(const std::vector<std::string>& args, CliIo& io) {
   AddDatesOption(add, parsed, "The entries' dates: the file's own (the default) or today's");
   add->add_flag("--dry-run", parsed.add.dry_run, "Report what would be added and write nothing");
 
+  CLI::App* export_list = app.add_subcommand(
+      "export", "Publish the listings as one file list: a bulletin, a web page or JSON");
+  export_list->add_option("AREAS", parsed.areas, "all, or numbers and ranges: 1-5,8")
+      ->required()
+      ->check(AreaListCheck());
+  export_list->add_option("--new-days", parsed.exporting.new_days,
+                          "Only the entries dated today minus N days or later (0: today)")
+      ->check(CLI::Range(0, kMaxNewDays));
+  const std::map<std::string, ExportFormat> formats = {
+      {"text", ExportFormat::Text}, {"html", ExportFormat::Html}, {"json", ExportFormat::Json}};
+  export_list->add_option("--format", parsed.exporting.format, "text (the default), html or json")
+      ->transform(CLI::CheckedTransformer(formats));
+  export_list->add_option("--output", parsed.exporting.output,
+                          "The file to write, replaced whole (default: standard output)");
+
   if (UnknownCommand(args, io.err)) return 2;
   std::vector<const char*> argv;
   for (const std::string& arg : args) argv.push_back(arg.c_str());
@@ -132,6 +150,9 @@ int RunCli(const std::vector<std::string>& args, CliIo& io) {
   } catch (const CLI::ParseError& e) {
     return app.exit(e, io.out, io.err) == 0 ? 0 : 2;
   }
+
+  ExportOutput export_output;
+  if (export_list->parsed() && !OpenExportOutput(parsed.exporting, io, export_output)) return 2;
 
   std::string problem = CheckStartingPlace();
   if (problem.empty()) {
@@ -155,6 +176,7 @@ int RunCli(const std::vector<std::string>& args, CliIo& io) {
     parsed.verify.use_file_date = parsed.dates == "file";
     return VerifyCommand(io, chosen, parsed.verify);
   }
+  if (export_list->parsed()) return ExportCommand(io, chosen, parsed.exporting, export_output);
   if (sort->parsed()) {
     parsed.sort.by_date = parsed.by == "date";
     return SortCommand(io, chosen, parsed.sort);

@@ -1,5 +1,6 @@
 #include "shell/cli/json.h"
 
+#include <array>
 #include <cstdio>
 
 #include "platform/console/cp437.h"
@@ -31,7 +32,28 @@ void AppendEscaped(std::string& out, std::string_view utf8) {
   }
 }
 
+// Each byte's glyph as the inside of a JSON string: built once. Control
+// bytes are glyphs already, so only the quote and the backslash need an
+// escape.
+const std::array<std::string, 256>& JsonGlyphs() {
+  static const std::array<std::string, 256> glyphs = [] {
+    std::array<std::string, 256> table;
+    for (int byte = 0; byte < 256; ++byte) {
+      AppendEscaped(table[byte], platform::Cp437ToUtf8(std::string(1, static_cast<char>(byte))));
+    }
+    return table;
+  }();
+  return glyphs;
+}
+
 }  // namespace
+
+void AppendJsonText(std::string& out, std::string_view cp437) {
+  const auto& glyphs = JsonGlyphs();
+  out += '"';
+  for (const char c : cp437) out += glyphs[static_cast<unsigned char>(c)];
+  out += '"';
+}
 
 std::string JsonUtf8(std::string_view utf8) {
   std::string out = "\"";
