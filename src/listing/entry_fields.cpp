@@ -27,6 +27,23 @@ std::string_view Trimmed(std::string_view text) {
   return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
+// The column without its commas, in `room` (at least as long): no text is
+// made for every entry line.
+std::string_view WithoutCommas(std::string_view column, char* room) {
+  size_t n = 0;
+  for (char c : column) {
+    if (c != ',') room[n++] = c;
+  }
+  return {room, n};
+}
+
+// Two characters by the listing's conversion; two digits, the usual case,
+// without it.
+std::optional<int32_t> DateField(std::string_view two) {
+  if (two[0] >= '0' && two[0] <= '9' && two[1] >= '0' && two[1] <= '9') return (two[0] - '0') * 10 + (two[1] - '0');
+  return ParseInteger(two);
+}
+
 bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
 int DaysInMonth(int year, int month) {
@@ -38,9 +55,10 @@ int DaysInMonth(int year, int month) {
 
 EntryFields ReadEntryFields(std::string_view entry_line) {
   EntryFields fields;
+  char digits[kSizeWidth];
   fields.name = Trimmed(Columns(entry_line, 1, kNameWidth));
   fields.size_text = Trimmed(Columns(entry_line, kSizeColumn, kSizeWidth));
-  if (const auto size = ParseInteger(RemoveCommas(fields.size_text)); size && *size >= 0) {
+  if (const auto size = ParseInteger(WithoutCommas(fields.size_text, digits)); size && *size >= 0) {
     fields.size = *size;
   }
   fields.date_text = Columns(entry_line, kDateColumn, kDateWidth);
@@ -55,9 +73,9 @@ EntryFields ReadEntryFields(std::string_view entry_line) {
 
 std::optional<platform::CalendarDate> ReadDateColumn(std::string_view column) {
   if (column.size() != kDateWidth || column[2] != '-' || column[5] != '-') return std::nullopt;
-  const auto month = ParseInteger(column.substr(0, 2));
-  const auto day = ParseInteger(column.substr(3, 2));
-  const auto year = ParseInteger(column.substr(6, 2));
+  const auto month = DateField(column.substr(0, 2));
+  const auto day = DateField(column.substr(3, 2));
+  const auto year = DateField(column.substr(6, 2));
   if (!month || !day || !year || *year < 0 || *year > 99) return std::nullopt;
   platform::CalendarDate date;
   date.year = *year < kCenturyPivot ? 2000 + *year : 1900 + *year;

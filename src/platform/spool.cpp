@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -45,8 +46,15 @@ bool WriteAll(int fd, const char* data, size_t size, std::string& problem) {
 
 bool SpoolWrite(Spool& spool, std::string_view bytes) {
   if (!spool.problem.empty()) return false;
-  spool.memory.append(bytes);
-  if (spool.memory.size() < kSpoolMemory) return true;
+  // Once the file is in use, what comes goes straight to it.
+  if (spool.in_file == 0) {
+    // Room for all of the memory part at once: pages are only taken as
+    // they are written, and the text never grows past it by doubling.
+    if (spool.memory.capacity() < kSpoolMemory + bytes.size()) spool.memory.reserve(kSpoolMemory + bytes.size());
+    spool.memory.append(bytes);
+    if (spool.memory.size() < kSpoolMemory) return true;
+    bytes = spool.memory;
+  }
   if (spool.file.fd < 0) {
     spool.file.Reset(OpenUnnamedFile());
     if (spool.file.fd < 0) {
@@ -54,23 +62,25 @@ bool SpoolWrite(Spool& spool, std::string_view bytes) {
       return false;
     }
   }
-  spool.spilled = true;
-  if (!WriteAll(spool.file.fd, spool.memory.data(), spool.memory.size(), spool.problem)) return false;
+  if (!WriteAll(spool.file.fd, bytes.data(), bytes.size(), spool.problem)) return false;
+  spool.in_file += bytes.size();
   spool.memory.clear();
   return true;
 }
 
 bool SpoolDrain(Spool& spool, const std::function<void(std::string_view)>& piece) {
   bool whole = spool.problem.empty();
-  if (whole && spool.spilled) {
+  if (whole && spool.in_file > 0) {
     std::vector<char> buffer(kReadPiece);
+    uint64_t left = spool.in_file;
     if (::lseek(spool.file.fd, 0, SEEK_SET) != 0) whole = false;
-    while (whole) {
-      const ssize_t n = ::read(spool.file.fd, buffer.data(), buffer.size());
+    while (whole && left > 0) {
+      const ssize_t n = ::read(spool.file.fd, buffer.data(), std::min<uint64_t>(buffer.size(), left));
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0) whole = false;
+      if (n <= 0) whole = false;
       if (n <= 0) break;
       piece(std::string_view(buffer.data(), static_cast<size_t>(n)));
+      left -= static_cast<uint64_t>(n);
     }
   }
   if (whole && !spool.memory.empty()) piece(spool.memory);
@@ -80,11 +90,10 @@ bool SpoolDrain(Spool& spool, const std::function<void(std::string_view)>& piece
 
 void SpoolClear(Spool& spool) {
   spool.memory.clear();
-  // A file that cannot be emptied is let go; the next spill makes another.
-  if (spool.spilled && (::ftruncate(spool.file.fd, 0) != 0 || ::lseek(spool.file.fd, 0, SEEK_SET) != 0)) {
-    spool.file.Reset();
-  }
-  spool.spilled = false;
+  // The next round writes over this one from the start, in pages the file
+  // has already; one whose start cannot be found again is let go.
+  if (spool.in_file > 0 && ::lseek(spool.file.fd, 0, SEEK_SET) != 0) spool.file.Reset();
+  spool.in_file = 0;
   spool.problem.clear();
 }
 

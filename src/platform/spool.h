@@ -1,8 +1,9 @@
 #pragma once
 // Bytes held back to be given out later in the same order: the first
-// megabyte in memory, the rest in an unnamed temporary file, so holding
-// back a large piece of output costs no memory.
+// megabytes in memory, the rest in an unnamed temporary file, so holding
+// back a large piece of output costs no more memory than a small one.
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -13,12 +14,12 @@ namespace platform {
 
 struct Spool {
   std::string memory;
-  Fd file;             // the temporary file, once memory has been full
-  bool spilled = false;
-  std::string problem; // the first failure; later writes are dropped
+  Fd file;              // the temporary file, once memory has been full
+  uint64_t in_file = 0; // bytes of this round in it; the file is kept for the next
+  std::string problem;  // the first failure; later writes are dropped
 };
 
-constexpr size_t kSpoolMemory = 1024 * 1024;
+constexpr size_t kSpoolMemory = 4 * 1024 * 1024;
 
 // False once the spool has failed (no room for the temporary file).
 bool SpoolWrite(Spool& spool, std::string_view bytes);

@@ -53,16 +53,30 @@ struct AreaExport {
   const ExportedDocument& document;
   chrono::sys_days since;
   platform::Spool& spool;
+  ExportOutput& output;
   ExportedArea area;
   ExportBody body;
   std::string piece;
+  bool begun = false;     // the heading is out (a form that streams)
   bool in_entry = false;
-  bool keeping = false;  // the entry being read is exported
+  bool keeping = false;   // the entry being read is exported
 };
 
-void HoldBack(AreaExport& run) {
-  platform::SpoolWrite(run.spool, run.piece);
+// What the writers made so far: held back while the heading, which carries
+// the counts, is still to come; otherwise straight out.
+void PassOn(AreaExport& run) {
+  if (run.writer.counts_in_heading) {
+    platform::SpoolWrite(run.spool, run.piece);
+  } else {
+    Emit(run.output, run.piece);
+  }
   run.piece.clear();
+}
+
+void BeginOnce(AreaExport& run) {
+  if (run.begun) return;
+  run.writer.begin_area(run.piece, run.area, run.body);
+  run.begun = true;
 }
 
 bool Kept(const AreaExport& run, const listing::EntryFields& fields) {
@@ -71,6 +85,7 @@ bool Kept(const AreaExport& run, const listing::EntryFields& fields) {
 }
 
 void TakeLine(AreaExport& run, listing::LineKind kind, const std::string& line) {
+  if (!run.writer.counts_in_heading) BeginOnce(run);
   switch (kind) {
     case listing::LineKind::Header:
       // The listing's own header belongs to the whole list, not to new files.
@@ -92,12 +107,12 @@ void TakeLine(AreaExport& run, listing::LineKind kind, const std::string& line) 
       if (run.keeping) run.writer.continuation(run.piece, run.body, line);
       break;
   }
-  if (run.piece.size() >= kPieceSize) HoldBack(run);
+  if (run.piece.size() >= kPieceSize) PassOn(run);
 }
 
-// The area's lines into the spool; false when its record or its listing
-// cannot be read, with the reason in area.error and, naming the file, in
-// `message`.
+// The area's lines through the writers; false when its record or its
+// listing cannot be read (or not to its end), with the reason in
+// area.error and, naming the file, in `message`.
 bool ReadArea(AreaExport& run, std::string& message) {
   ui::AreaRecord record;
   if (!ReadAreaRecord(run.area.number, record, run.area.error)) {
@@ -110,11 +125,47 @@ bool ReadArea(AreaExport& run, std::string& message) {
   const uint16_t code = listing::ReadListingLines(
       listing_path, [&run](listing::LineKind kind, const std::string& line) { TakeLine(run, kind, line); });
   if (run.in_entry) run.writer.end_entry(run.piece, run.body);
-  HoldBack(run);
+  PassOn(run);
   if (code == 0) return true;
   run.area.error = "cannot read the listing: " + ErrorText(code);
   message = "cannot read " + listing_path + ": " + ErrorText(code);
   return false;
+}
+
+// One area, heading to end. False when the held-back lines are lost.
+bool ExportArea(AreaExport& run, CliIo& io) {
+  std::string message;
+  const bool read = ReadArea(run, message);
+  if (!read) {
+    io.err << "rozodedu: area " << run.area.number;
+    if (!run.area.name.empty()) io.err << " \"" << platform::Cp437ToUtf8(run.area.name) << '"';
+    io.err << ": " << platform::Cp437ToUtf8(message) << '\n';
+  }
+  if (run.writer.counts_in_heading) {
+    // An area not read to its end is left out whole.
+    if (!read) {
+      platform::SpoolClear(run.spool);
+      run.area.files = 0;
+      run.area.bytes = 0;
+    }
+    if (!run.spool.problem.empty()) {
+      io.err << "rozodedu: cannot hold area " << run.area.number << "'s lines back: " << run.spool.problem << '\n';
+      return false;
+    }
+    BeginOnce(run);
+    Emit(run.output, run.piece);
+    run.piece.clear();
+    if (!platform::SpoolDrain(run.spool, [&run](std::string_view bytes) { Emit(run.output, bytes); })) {
+      io.err << "rozodedu: cannot read area " << run.area.number << "'s lines back\n";
+      return false;
+    }
+  } else {
+    BeginOnce(run);  // a listing without a line, or none at all
+  }
+  run.writer.end_area(run.piece, run.area, run.body);
+  Emit(run.output, run.piece);
+  run.piece.clear();
+  return true;
 }
 
 }  // namespace
@@ -145,39 +196,17 @@ int ExportCommand(CliIo& io, const std::vector<uint16_t>& areas, const ExportOpt
   platform::Spool spool;
   bool attention = false;
   for (size_t i = 0; i < areas.size(); ++i) {
-    AreaExport run{writer, document, since, spool, {}, {}, {}};
+    AreaExport run{writer, document, since, spool, output, {}, {}, {}};
     run.area.first = i == 0;
     run.area.number = areas[i];
-    std::string message;
-    if (!ReadArea(run, message)) {
-      platform::SpoolClear(spool);
-      io.err << "rozodedu: area " << run.area.number;
-      if (!run.area.name.empty()) io.err << " \"" << platform::Cp437ToUtf8(run.area.name) << '"';
-      io.err << ": " << platform::Cp437ToUtf8(message) << '\n';
-      attention = true;
-      run.area.files = 0;
-      run.area.bytes = 0;
-      run.body = ExportBody{};
-    } else if (!spool.problem.empty()) {
-      io.err << "rozodedu: cannot hold area " << run.area.number << "'s lines back: " << spool.problem << '\n';
-      host_files::AbandonReplacement(output.file);
-      return 1;
-    } else {
-      ++document.areas;
-      document.files += run.area.files;
-      document.bytes += run.area.bytes;
-    }
-    piece.clear();
-    writer.begin_area(piece, run.area);
-    Emit(output, piece);
-    if (!platform::SpoolDrain(spool, [&output](std::string_view bytes) { Emit(output, bytes); })) {
-      io.err << "rozodedu: cannot read area " << run.area.number << "'s lines back\n";
+    if (!ExportArea(run, io)) {
       host_files::AbandonReplacement(output.file);
       return 1;
     }
-    piece.clear();
-    writer.end_area(piece, run.area, run.body);
-    Emit(output, piece);
+    attention = attention || !run.area.error.empty();
+    document.areas += run.area.error.empty() ? 1 : 0;
+    document.files += run.area.files;
+    document.bytes += run.area.bytes;
   }
   piece.clear();
   writer.end_document(piece, document);

@@ -19,7 +19,7 @@ constexpr std::string_view kStyle =
     "h1{font-size:1.5rem;color:#fff;margin:.9rem 0 .2rem}"
     "h2{font-size:1.15rem;color:#ff5;margin:1.6rem 0 .1rem}"
     "h1,h2,p{overflow-wrap:anywhere}"
-    ".as-of,.totals{margin:.1rem 0 .5rem;color:#5ff}"
+    ".as-of,.totals{margin:.1rem 0 .5rem;color:#5ff}.error{color:#f55}"
     "#filter{width:100%;max-width:24rem;font:inherit;padding:.35rem .5rem;background:#111;"
     "color:#fff;border:1px solid #555;border-radius:3px}"
     "#shown{display:inline-block;margin:.3rem .6rem}"
@@ -124,7 +124,11 @@ void Entry(std::string& out, ExportBody& body, const listing::EntryFields& field
   out += "</td><td class=\"date\">";
   if (fields.date) {
     const std::string iso = IsoDate(*fields.date);
-    out += "<time datetime=\"" + iso + "\">" + iso + "</time>";
+    out += "<time datetime=\"";
+    out += iso;
+    out += "\">";
+    out += iso;
+    out += "</time>";
   } else {
     AppendHtmlText(out, fields.date_text);
   }
@@ -141,22 +145,26 @@ void EndEntry(std::string& out, ExportBody& body) {
   out += "</td></tr>\n";
 }
 
-void BeginArea(std::string& out, const ExportedArea& area) {
-  if (!area.error.empty()) return;
+void BeginArea(std::string& out, const ExportedArea& area, ExportBody& body) {
+  if (!area.error.empty()) return;  // its listing could not be opened: left out
   const std::string number = std::to_string(area.number);
   out += "<section class=\"area\" id=\"area-" + number + "\">\n<h2>Area " + number + ": ";
   AppendHtmlText(out, area.name);
-  out += "</h2>\n<p class=\"totals\">" + FilesAndBytes(area.files, area.bytes) + "</p>\n";
+  out += "</h2>\n";
+  body.begun = true;
 }
 
+// The counts come under the table, whose rows went out as they were read.
 void EndArea(std::string& out, const ExportedArea& area, ExportBody& body) {
-  if (!area.error.empty()) return;
+  if (!body.begun) return;
   if (body.entries != 0) {
     out += "</tbody>\n</table>\n";
   } else {
     CloseListingHeader(out, body);
     out += "<p class=\"empty\">No files.</p>\n";
   }
+  out += "<p class=\"totals\">" + FilesAndBytes(area.files, area.bytes) + "</p>\n";
+  if (!area.error.empty()) out += "<p class=\"error\">The rest of this area's listing could not be read.</p>\n";
   out += "</section>\n";
 }
 
@@ -171,8 +179,8 @@ void EndDocument(std::string& out, const ExportedDocument& document) {
 }  // namespace
 
 const ExportWriter& HtmlWriter() {
-  static const ExportWriter writer{BeginDocument, HeaderLine, Entry,   Continuation,
-                                   EndEntry,      BeginArea,  EndArea, EndDocument};
+  static const ExportWriter writer{false,    BeginDocument, HeaderLine, Entry,      Continuation,
+                                   EndEntry, BeginArea,     EndArea,    EndDocument};
   return writer;
 }
 

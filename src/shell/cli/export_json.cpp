@@ -43,30 +43,24 @@ void Entry(std::string& out, ExportBody& body, const listing::EntryFields& field
     out += ",\n";
   }
   ++body.entries;
-  out += '{';
-  Field(out, "name");
+  out += "{\"name\":";
   AppendJsonText(out, fields.name);
-  out += ',';
-  Field(out, "size");
   if (fields.size) {
+    out += ",\"size\":";
     out += std::to_string(*fields.size);
   } else {
-    out += "null,";
-    Field(out, "size_text");
+    out += ",\"size\":null,\"size_text\":";
     AppendJsonText(out, fields.size_text);
   }
-  out += ',';
-  Field(out, "date");
   if (fields.date) {
-    out += "\"" + IsoDate(*fields.date) + "\"";
+    out += ",\"date\":\"";
+    out += IsoDate(*fields.date);
+    out += '"';
   } else {
-    out += "null,";
-    Field(out, "date_text");
+    out += ",\"date\":null,\"date_text\":";
     AppendJsonText(out, fields.date_text);
   }
-  out += ',';
-  Field(out, "description");
-  out += '[';
+  out += ",\"description\":[";
   AppendJsonText(out, fields.description);
 }
 
@@ -77,22 +71,27 @@ void Continuation(std::string& out, ExportBody&, std::string_view line) {
 
 void EndEntry(std::string& out, ExportBody&) { out += "]}"; }
 
-void BeginArea(std::string& out, const ExportedArea& area) {
+void BeginArea(std::string& out, const ExportedArea& area, ExportBody& body) {
   if (!area.first) out += ",\n";
   JsonObject head;
-  head.Area(area.number, area.name, area.cd_rom).Number("files", area.files).Number("bytes", area.bytes);
-  if (!area.error.empty()) head.Utf8("error", area.error);
+  head.Area(area.number, area.name, area.cd_rom);
   out += head.Json();
-  out.pop_back();  // the header lines and entries follow inside the object
-  out += ',';
+  out.back() = ',';  // the header lines and entries follow inside the object
+  body.begun = true;
 }
 
-void EndArea(std::string& out, const ExportedArea&, ExportBody& body) {
+// The counts come after the entries, which went out as they were read.
+void EndArea(std::string& out, const ExportedArea& area, ExportBody& body) {
   if (body.entries == 0) {
     out += body.header_lines == 0 ? "\"header\":[],\"entries\":[]" : "],\"entries\":[]";
   } else {
     out += ']';
   }
+  JsonObject tail;
+  tail.Number("files", area.files).Number("bytes", area.bytes);
+  if (!area.error.empty()) tail.Utf8("error", area.error);
+  out += ',';
+  out += tail.body;
   out += '}';
 }
 
@@ -107,8 +106,8 @@ void EndDocument(std::string& out, const ExportedDocument& document) {
 }  // namespace
 
 const ExportWriter& JsonWriter() {
-  static const ExportWriter writer{BeginDocument, HeaderLine, Entry,   Continuation,
-                                   EndEntry,      BeginArea,  EndArea, EndDocument};
+  static const ExportWriter writer{false,    BeginDocument, HeaderLine, Entry,      Continuation,
+                                   EndEntry, BeginArea,     EndArea,    EndDocument};
   return writer;
 }
 

@@ -43,7 +43,7 @@ void Entry(std::string& out, ExportBody&, const listing::EntryFields&, std::stri
 
 void EndEntry(std::string&, ExportBody&) {}
 
-void BeginArea(std::string& out, const ExportedArea& area) {
+void BeginArea(std::string& out, const ExportedArea& area, ExportBody&) {
   if (!area.error.empty()) return;
   Line(out, " Area " + std::to_string(area.number) + ": " + OneLine(area.name));
   Line(out, " " + FilesAndBytes(area.files, area.bytes));
@@ -63,8 +63,8 @@ void EndDocument(std::string& out, const ExportedDocument& document) {
 }  // namespace
 
 const ExportWriter& TextWriter() {
-  static const ExportWriter writer{BeginDocument, CopyLine,  Entry,   CopyLine,
-                                   EndEntry,      BeginArea, EndArea, EndDocument};
+  static const ExportWriter writer{true,     BeginDocument, CopyLine, Entry,      CopyLine,
+                                   EndEntry, BeginArea,     EndArea,  EndDocument};
   return writer;
 }
 

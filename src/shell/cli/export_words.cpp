@@ -1,5 +1,4 @@
 // Numbers and dates as the exported lists write them.
-#include <cstdio>
 #include <string>
 
 #include "listing/listing_format.h"
@@ -20,8 +19,14 @@ std::string FilesAndBytes(uint32_t files, int64_t bytes) {
 }
 
 std::string IsoDate(const platform::CalendarDate& date) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d", date.year, date.month, date.day);
+  // By hand: a page of a hundred thousand entries asks for as many dates.
+  std::string text = "0000-00-00";
+  auto put = [&text](size_t end, int value, int digits) {
+    for (int i = 0; i < digits; ++i, value /= 10) text[end - i] = static_cast<char>('0' + value % 10);
+  };
+  put(3, date.year, 4);
+  put(6, date.month, 2);
+  put(9, date.day, 2);
   return text;
 }
 

@@ -4,10 +4,10 @@
 // the export calls as the listings' lines go by; each writer appends to a
 // text the export hands out in pieces.
 //
-// An area's lines come first (its header lines, then each entry and the
-// lines under it) and only then its heading and end, which carry the
-// counts of what was exported: the export holds the lines back and writes
-// heading, lines and end in that order.
+// An area is its heading, its lines (header lines, then each entry and the
+// lines under it) and its end. A form whose heading carries the counts of
+// what was exported (the bulletin) has its lines made first and held back
+// until the heading is made; the others stream, their counts at the end.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -38,7 +38,7 @@ struct ExportedArea {
   bool cd_rom = false;
   uint32_t files = 0;
   int64_t bytes = 0;
-  std::string error;  // why the listing could not be read; empty when it was
+  std::string error;  // why the listing could not be read (to its end); empty when it was
 };
 
 // What the writers keep while an area's lines go by.
@@ -50,16 +50,20 @@ struct ExportBody {
   uint32_t pending_breaks = 0;
   bool text_written = false;
   AnsiColour colour;
+  bool begun = false;  // the heading wrote something, so the end must too
 };
 
 struct ExportWriter {
+  bool counts_in_heading;
   void (*begin_document)(std::string& out, const ExportedDocument& document);
   void (*header_line)(std::string& out, ExportBody& body, std::string_view line);
   void (*entry)(std::string& out, ExportBody& body, const listing::EntryFields& fields,
                 std::string_view line);
   void (*continuation)(std::string& out, ExportBody& body, std::string_view line);
   void (*end_entry)(std::string& out, ExportBody& body);
-  void (*begin_area)(std::string& out, const ExportedArea& area);
+  // With the counts when counts_in_heading; the error may be set here
+  // already (nothing was read) or come only at the end.
+  void (*begin_area)(std::string& out, const ExportedArea& area, ExportBody& body);
   void (*end_area)(std::string& out, const ExportedArea& area, ExportBody& body);
   void (*end_document)(std::string& out, const ExportedDocument& document);
 };

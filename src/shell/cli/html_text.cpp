@@ -19,17 +19,25 @@ constexpr char kBell = '\x07';
 constexpr int kPcColourOfAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 // Each byte's glyph as UTF-8, or its entity: built once, then a lookup.
-const std::array<std::string, 256>& Glyphs() {
-  static const std::array<std::string, 256> glyphs = [] {
-    std::array<std::string, 256> table;
+// Printable ASCII but HTML's own characters stands for itself.
+struct GlyphTable {
+  std::array<std::string, 256> text;
+  std::array<bool, 256> as_is{};
+};
+
+const GlyphTable& Glyphs() {
+  static const GlyphTable glyphs = [] {
+    GlyphTable table;
     for (int byte = 0; byte < 256; ++byte) {
       switch (byte) {
-        case '&': table[byte] = "&amp;"; break;
-        case '<': table[byte] = "&lt;"; break;
-        case '>': table[byte] = "&gt;"; break;
-        case '"': table[byte] = "&quot;"; break;
-        case '\'': table[byte] = "&#39;"; break;
-        default: platform::AppendUtf8(table[byte], platform::Cp437ToUnicode(static_cast<uint8_t>(byte)));
+        case '&': table.text[byte] = "&amp;"; break;
+        case '<': table.text[byte] = "&lt;"; break;
+        case '>': table.text[byte] = "&gt;"; break;
+        case '"': table.text[byte] = "&quot;"; break;
+        case '\'': table.text[byte] = "&#39;"; break;
+        default:
+          platform::AppendUtf8(table.text[byte], platform::Cp437ToUnicode(static_cast<uint8_t>(byte)));
+          table.as_is[byte] = byte >= 0x20 && byte < 0x7F;
       }
     }
     return table;
@@ -37,7 +45,21 @@ const std::array<std::string, 256>& Glyphs() {
   return glyphs;
 }
 
-void AppendGlyph(std::string& out, char c) { out += Glyphs()[static_cast<unsigned char>(c)]; }
+// The text from `at` up to the next ESC (or all of it when escapes are
+// text too); returns where it stopped.
+size_t AppendGlyphs(std::string& out, std::string_view text, size_t at, bool stop_at_escape) {
+  const GlyphTable& glyphs = Glyphs();
+  while (at < text.size()) {
+    size_t run = at;
+    while (run < text.size() && glyphs.as_is[static_cast<unsigned char>(text[run])]) ++run;
+    out.append(text.data() + at, run - at);
+    at = run;
+    if (at == text.size() || (stop_at_escape && text[at] == kEscape)) return at;
+    out += glyphs.text[static_cast<unsigned char>(text[at])];
+    ++at;
+  }
+  return at;
+}
 
 void OpenSpan(std::string& out, AnsiColour& colour) {
   int foreground = colour.foreground < 8 && colour.bright ? colour.foreground + 8 : colour.foreground;
@@ -142,19 +164,13 @@ size_t TakeEscape(std::string_view text, size_t at, std::string& out, AnsiColour
 
 }  // namespace
 
-void AppendHtmlText(std::string& out, std::string_view cp437) {
-  for (char c : cp437) AppendGlyph(out, c);
-}
+void AppendHtmlText(std::string& out, std::string_view cp437) { AppendGlyphs(out, cp437, 0, false); }
 
 void AppendHtmlAnsi(std::string& out, std::string_view cp437, AnsiColour& colour) {
-  size_t i = 0;
+  size_t i = AppendGlyphs(out, cp437, 0, true);
   while (i < cp437.size()) {
-    if (cp437[i] == kEscape) {
-      i = TakeEscape(cp437, i, out, colour);
-    } else {
-      AppendGlyph(out, cp437[i]);
-      ++i;
-    }
+    i = TakeEscape(cp437, i, out, colour);
+    i = AppendGlyphs(out, cp437, i, true);
   }
 }
 

@@ -34,12 +34,18 @@ void AppendEscaped(std::string& out, std::string_view utf8) {
 
 // Each byte's glyph as the inside of a JSON string: built once. Control
 // bytes are glyphs already, so only the quote and the backslash need an
-// escape.
-const std::array<std::string, 256>& JsonGlyphs() {
-  static const std::array<std::string, 256> glyphs = [] {
-    std::array<std::string, 256> table;
+// escape; printable ASCII but those two stands for itself.
+struct JsonGlyphTable {
+  std::array<std::string, 256> text;
+  std::array<bool, 256> as_is{};
+};
+
+const JsonGlyphTable& JsonGlyphs() {
+  static const JsonGlyphTable glyphs = [] {
+    JsonGlyphTable table;
     for (int byte = 0; byte < 256; ++byte) {
-      AppendEscaped(table[byte], platform::Cp437ToUtf8(std::string(1, static_cast<char>(byte))));
+      AppendEscaped(table.text[byte], platform::Cp437ToUtf8(std::string(1, static_cast<char>(byte))));
+      table.as_is[byte] = byte >= 0x20 && byte < 0x7F && byte != '"' && byte != '\\';
     }
     return table;
   }();
@@ -49,9 +55,17 @@ const std::array<std::string, 256>& JsonGlyphs() {
 }  // namespace
 
 void AppendJsonText(std::string& out, std::string_view cp437) {
-  const auto& glyphs = JsonGlyphs();
+  const JsonGlyphTable& glyphs = JsonGlyphs();
   out += '"';
-  for (const char c : cp437) out += glyphs[static_cast<unsigned char>(c)];
+  size_t at = 0;
+  while (at < cp437.size()) {
+    size_t run = at;
+    while (run < cp437.size() && glyphs.as_is[static_cast<unsigned char>(cp437[run])]) ++run;
+    out.append(cp437.data() + at, run - at);
+    if (run == cp437.size()) break;
+    out += glyphs.text[static_cast<unsigned char>(cp437[run])];
+    at = run + 1;
+  }
   out += '"';
 }
 

@@ -14,6 +14,9 @@
 
 #include "cli_fixture.h"
 #include "platform/dos/dos.h"
+#include "shell/cli/board_config.h"
+#include "shell/cli/export_command.h"
+#include "shell/program.h"
 #include "support/listing_text.h"
 
 namespace shell_tests {
@@ -89,7 +92,7 @@ TEST_F(CliExportTest, ListingsAgainstTheirBulletinAndTheirJson) {
                  kAhead, kNoDay, kNegative},
                 "6 files, 5,144 bytes"),
        "{\"generated\":\"2026-12-22\",\"new_days\":null,\"since\":null,\"areas\":[\n"
-       "{\"number\":1,\"name\":\"Uploads\",\"kind\":\"disk\",\"files\":6,\"bytes\":5144,\"header\":[\n"
+       "{\"number\":1,\"name\":\"Uploads\",\"kind\":\"disk\",\"header\":[\n"
        "\"\u2554\u2550\u2557 Our files\",\n\"\"],\"entries\":[\n"
        "{\"name\":\"PATHED.ZIP\",\"size\":5120,\"date\":\"2026-12-22\",\"description\":"
        "[\"Edits the PATH line\",\"from a menu.\",\"\",\"Version 2.1\"]},\n"
@@ -98,18 +101,19 @@ TEST_F(CliExportTest, ListingsAgainstTheirBulletinAndTheirJson) {
        "{\"name\":\"AHEAD.ZIP\",\"size\":3,\"date\":\"2027-01-05\",\"description\":[\"Dated ahead.\"]},\n"
        "{\"name\":\"NODAY.ZIP\",\"size\":4,\"date\":null,\"date_text\":\"12-32-26\",\"description\":[\"Day 32.\"]},\n"
        "{\"name\":\"MINUS.ZIP\",\"size\":null,\"size_text\":\"-5\",\"date\":null,\"date_text\":\"02-30-99\","
-       "\"description\":[\"Neither field reads.\"]}]}\n"
+       "\"description\":[\"Neither field reads.\"]}],\"files\":6,\"bytes\":5144}\n"
        "],\"files\":6,\"bytes\":5144}\n"},
       {"new files of the last 7 days: no header, no unreadable date, the counts of what is kept", kMixed,
        {"--new-days", "7"},
        Bulletin(" New files from 12-15-26 to 12-22-26", "3 files, 5,130 bytes",
                 {kPathed, "\x02" "from a menu.", "", "Version 2.1", kCalc, kAhead}, "3 files, 5,130 bytes"),
        "{\"generated\":\"2026-12-22\",\"new_days\":7,\"since\":\"2026-12-15\",\"areas\":[\n"
-       "{\"number\":1,\"name\":\"Uploads\",\"kind\":\"disk\",\"files\":3,\"bytes\":5130,\"header\":[],\"entries\":[\n"
+       "{\"number\":1,\"name\":\"Uploads\",\"kind\":\"disk\",\"header\":[],\"entries\":[\n"
        "{\"name\":\"PATHED.ZIP\",\"size\":5120,\"date\":\"2026-12-22\",\"description\":"
        "[\"Edits the PATH line\",\"from a menu.\",\"\",\"Version 2.1\"]},\n"
        "{\"name\":\"CALC.COM\",\"size\":7,\"date\":\"2026-12-15\",\"description\":[\"Pop-up calculator.\"]},\n"
-       "{\"name\":\"AHEAD.ZIP\",\"size\":3,\"date\":\"2027-01-05\",\"description\":[\"Dated ahead.\"]}]}\n"
+       "{\"name\":\"AHEAD.ZIP\",\"size\":3,\"date\":\"2027-01-05\",\"description\":[\"Dated ahead.\"]}],"
+       "\"files\":3,\"bytes\":5130}\n"
        "],\"files\":3,\"bytes\":5130}\n"},
       {"--new-days 0 is today", kMixed, {"--new-days=0"},
        Bulletin(" New files from 12-22-26 to 12-22-26", "2 files, 5,123 bytes",
@@ -118,15 +122,16 @@ TEST_F(CliExportTest, ListingsAgainstTheirBulletinAndTheirJson) {
       {"an empty listing", "", {},
        Bulletin(" All files as of 12-22-26", "0 files, 0 bytes", {}, "0 files, 0 bytes"),
        "{\"generated\":\"2026-12-22\",\"new_days\":null,\"since\":null,\"areas\":[\n"
-       "{\"number\":1,\"name\":\"Uploads\",\"kind\":\"disk\",\"files\":0,\"bytes\":0,\"header\":[],\"entries\":[]}\n"
+       "{\"number\":1,\"name\":\"Uploads\",\"kind\":\"disk\",\"header\":[],\"entries\":[],\"files\":0,\"bytes\":0}\n"
        "],\"files\":0,\"bytes\":0}\n"},
       {"header lines only, one entry of one byte", Crlf({"Header", EntryLine("ONE.TXT", "0,001", "01-01-80", "")}),
        {},
        Bulletin(" All files as of 12-22-26", "1 file, 1 byte",
                 {"Header", EntryLine("ONE.TXT", "0,001", "01-01-80", "")}, "1 file, 1 byte"),
        "{\"generated\":\"2026-12-22\",\"new_days\":null,\"since\":null,\"areas\":[\n"
-       "{\"number\":1,\"name\":\"Uploads\",\"kind\":\"disk\",\"files\":1,\"bytes\":1,\"header\":[\n\"Header\"],"
-       "\"entries\":[\n{\"name\":\"ONE.TXT\",\"size\":1,\"date\":\"1980-01-01\",\"description\":[\"\"]}]}\n"
+       "{\"number\":1,\"name\":\"Uploads\",\"kind\":\"disk\",\"header\":[\n\"Header\"],"
+       "\"entries\":[\n{\"name\":\"ONE.TXT\",\"size\":1,\"date\":\"1980-01-01\",\"description\":[\"\"]}],"
+       "\"files\":1,\"bytes\":1}\n"
        "],\"files\":1,\"bytes\":1}\n"},
   };
   for (const Case& c : cases) {
@@ -182,10 +187,11 @@ TEST_F(CliExportTest, ThePageHoldsARowPerEntryAndTheListingsHeaderOnlyForTheWhol
 TEST_F(CliExportTest, SeveralAreasAddUpAndTheCdRomAreaIsOfItsKind) {
   CliRun run = Export(Crlf({kPathed, kCalc}), {"all", "--format", "json"});
   EXPECT_EQ(run.code, 0) << run.err;
-  EXPECT_NE(run.out.find("{\"number\":1,\"name\":\"Uploads\",\"kind\":\"disk\",\"files\":2,\"bytes\":5127,"),
+  EXPECT_NE(run.out.find("\n{\"number\":1,\"name\":\"Uploads\",\"kind\":\"disk\",\"header\":[],\"entries\":["),
             std::string::npos) << run.out;
-  EXPECT_NE(run.out.find(",\n{\"number\":2,\"name\":\"Disc\",\"kind\":\"cd-rom\",\"files\":1,\"bytes\":412330,"),
+  EXPECT_NE(run.out.find("]}],\"files\":2,\"bytes\":5127},\n{\"number\":2,\"name\":\"Disc\",\"kind\":\"cd-rom\","),
             std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("]}],\"files\":1,\"bytes\":412330}\n]"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("\n],\"files\":3,\"bytes\":417457}\n"), std::string::npos) << run.out;
 
   run = Export(Crlf({kPathed, kCalc}), {"1-2"});
@@ -207,9 +213,9 @@ TEST_F(CliExportTest, AnAreaWhoseListingCannotBeReadIsLeftOutAndSaidSo) {
 
   CliRun json = Cli({"export", "all", "--format=json"});
   EXPECT_EQ(json.code, 1);
-  EXPECT_NE(json.out.find("{\"number\":1,\"name\":\"Uploads\",\"kind\":\"disk\",\"files\":0,\"bytes\":0,"
-                          "\"error\":\"cannot read the listing: file not found (DOS error 2)\","
-                          "\"header\":[],\"entries\":[]},\n{\"number\":2,"),
+  EXPECT_NE(json.out.find("{\"number\":1,\"name\":\"Uploads\",\"kind\":\"disk\",\"header\":[],\"entries\":[],"
+                          "\"files\":0,\"bytes\":0,\"error\":\"cannot read the listing: file not found (DOS error 2)\"},"
+                          "\n{\"number\":2,"),
             std::string::npos) << json.out;
 
   CliRun html = Cli({"export", "all", "--format=html"});
@@ -293,6 +299,85 @@ TEST_F(CliExportTest, BadUsageIsExitCodeTwo) {
   }
 }
 
+// Reads that fail, in turn at every read of a run: an area read to its end
+// is exported whole; one that is not is left out of the bulletin, shown up
+// to where it broke with a note on the page, and carries the error in the
+// JSON after what was read; nothing else changes.
+TEST_F(CliExportTest, AReadThatFailsLeavesTheAreaOutOrMarksWhereItBroke) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < 2000; ++i) {
+    lines.push_back(EntryLine("F" + std::to_string(10000 + i) + ".ZIP", "0,001", "01-01-99", "An entry of the big area"));
+  }
+  const std::string big = Crlf(lines);  // larger than one transfer of the line layer
+  for (const char* format : {"text", "html", "json"}) {
+    const CliRun whole = Export(big, {"all", "--format", format});
+    ASSERT_EQ(whole.code, 0) << whole.err;
+    bool broke_inside = false;
+    for (int nth = 1; nth <= 8; ++nth) {
+      MakeBoard(kBoard);
+      board_->Write(kListing, big);
+      // The command itself, so that the fault counts from the first read
+      // after the configuration (a run from the top starts the DOS layer
+      // afresh).
+      ASSERT_EQ(shell::CheckStartingPlace(), "");
+      std::string problem;
+      ASSERT_TRUE(shell::cli::ReadBoardConfig(problem)) << problem;
+      shell::cli::ExportOptions options;
+      options.format = std::string(format) == "text"   ? shell::cli::ExportFormat::Text
+                       : std::string(format) == "html" ? shell::cli::ExportFormat::Html
+                                                       : shell::cli::ExportFormat::Json;
+      std::ostringstream out, err;
+      shell::cli::CliIo io{out, err, false};
+      shell::cli::ExportOutput output;
+      ASSERT_TRUE(shell::cli::OpenExportOutput(options, io, output));
+      dos::InjectFault(dos::FaultOp::Read, nth, dos::kReadFault);
+      CliRun run;
+      run.code = shell::cli::ExportCommand(io, {1, 2}, options, output);
+      dos::ClearFaults();
+      run.out = out.str();
+      run.err = err.str();
+      const std::string at = std::string(format) + " read " + std::to_string(nth);
+      if (run.code == 0) {
+        EXPECT_EQ(run.out, whole.out) << at;
+        continue;
+      }
+      ASSERT_EQ(run.code, 1) << at;
+      // The area record or the listing of one area: that area is told of.
+      const bool first_failed = run.err.rfind("rozodedu: area 1", 0) == 0;
+      EXPECT_TRUE(first_failed || run.err.rfind("rozodedu: area 2", 0) == 0) << at << run.err;
+      EXPECT_EQ(Count(run.err, "\n"), 1u) << at << run.err;
+      EXPECT_TRUE(run.err.find("read fault (DOS error 30)") != std::string::npos ||
+                  run.err.find("disk read error (run-time error 100)") != std::string::npos)
+          << at << run.err;
+      const size_t rows = Count(run.out, "F1");
+      const bool atlas = run.out.find("ATLAS.ZIP") != std::string::npos;
+      EXPECT_TRUE(first_failed || rows == 2000) << at;  // the other area whole
+      if (first_failed) {
+        EXPECT_TRUE(atlas) << at;
+      }
+      broke_inside = broke_inside || (first_failed && rows > 0);
+      const std::string failed = first_failed ? "1" : "2";
+      if (std::string(format) == "text") {
+        EXPECT_EQ(run.out.find(" Area " + failed + ":"), std::string::npos) << at;
+        EXPECT_EQ(first_failed ? rows : size_t{0}, 0u) << at;
+        EXPECT_TRUE(first_failed || !atlas) << at;
+      } else if (std::string(format) == "html") {
+        const bool shown = run.out.find("id=\"area-" + failed + "\"") != std::string::npos;
+        EXPECT_EQ(shown, run.out.find("The rest of this area's listing could not be read.") != std::string::npos)
+            << at;
+      } else {
+        EXPECT_EQ(Count(run.out, "\"error\":"), 1u) << at;
+      }
+      // What is shown is what the whole export shows, up to where it broke.
+      if (first_failed && rows > 0) {
+        const size_t cut = run.out.rfind("F1");
+        EXPECT_EQ(whole.out.compare(0, cut, run.out, 0, cut), 0) << at;
+      }
+    }
+    EXPECT_TRUE(format == std::string("text") || broke_inside) << format << ": no read failed inside the listing";
+  }
+}
+
 // A board node holds the listing open in another process while the export
 // reads it: as a node appending (read/write, deny none) it shares, and the
 // export reads; in compatibility mode it shares with no one, and the area
@@ -353,16 +438,16 @@ TEST_F(CliExportTest, ListingsThatAreNotWellMadeAreStillExported) {
   const std::vector<Case> cases = {
       {"CR line ends", a + "\r" + b + "\r",
        {"{\"name\":\"A.ZIP\",\"size\":1,\"date\":\"1999-01-01\",\"description\":[\"First\"]},\n"
-        "{\"name\":\"B.ZIP\",\"size\":2,\"date\":\"1999-01-02\",\"description\":[\"Second\"]}]}"}},
+        "{\"name\":\"B.ZIP\",\"size\":2,\"date\":\"1999-01-02\",\"description\":[\"Second\"]}],\"files\":"}},
       {"LF line ends", a + "\n" + b + "\n", {"{\"name\":\"A.ZIP\",\"size\":1,\"date\":\"1999-01-01\""}},
       {"a 300-character description, then an entry",
        EntryLine("LONG.TXT", "0,005", "06-30-97", long_text) + "\r\n" + b + "\r\n",
        {"{\"name\":\"LONG.TXT\",\"size\":5,\"date\":\"1997-06-30\",\"description\":[\"" + std::string(222, 'L'),
-        "{\"name\":\"B.ZIP\",\"size\":2,\"date\":\"1999-01-02\",\"description\":[\"Second\"]}]}"}},
+        "{\"name\":\"B.ZIP\",\"size\":2,\"date\":\"1999-01-02\",\"description\":[\"Second\"]}],\"files\":"}},
       {"1Ah ends the listing", a + "\r\n\x1A" + b + "\r\n",
-       {"{\"name\":\"A.ZIP\",\"size\":1,\"date\":\"1999-01-01\",\"description\":[\"First\"]}]}"}},
+       {"{\"name\":\"A.ZIP\",\"size\":1,\"date\":\"1999-01-01\",\"description\":[\"First\"]}],\"files\":"}},
       {"control bytes", EntryLine("CTL.ZIP", "0,009", "01-01-99", controls) + "\r\n",
-       {"\"description\":[\"ctl \u263A\u2022\u2190[31m\u2302\u00A0 end nul\"]}]}"}},
+       {"\"description\":[\"ctl \u263A\u2022\u2190[31m\u2302\u00A0 end nul\"]}],\"files\":"}},
       {"fields that do not read", EntryLine("BAD.ZIP", "-0", "99-99-99", "x") + "\r\n" +
                                       EntryLine("HEX.ZIP", "$ZZ", "01-01-99", "not an entry") + "\r\n",
        {"{\"name\":\"BAD.ZIP\",\"size\":0,\"date\":null,\"date_text\":\"99-99-99\","
