@@ -122,7 +122,18 @@ bool BeginReplacement(const std::string& path, Replacement& replacement, std::st
     problem = "no file name";
     return false;
   }
-  if (!FollowLinks(path, replacement.target, problem)) return false;
+  // Made absolute now: the run may change its working directory before the
+  // new file takes the name.
+  std::string absolute = path;
+  if (absolute.front() != '/') {
+    std::vector<char> cwd(PATH_MAX + 1);
+    if (::getcwd(cwd.data(), cwd.size()) == nullptr) {
+      problem = Reason(errno);
+      return false;
+    }
+    absolute = std::string(cwd.data()) + "/" + path;
+  }
+  if (!FollowLinks(absolute, replacement.target, problem)) return false;
   if (!TargetMode(replacement.target, replacement.mode, problem)) return false;
   std::string name =
       DirectoryOf(replacement.target) + "/." + BaseOf(replacement.target) + ".XXXXXX";

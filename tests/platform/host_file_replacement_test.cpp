@@ -95,6 +95,23 @@ TEST(HostFileReplacement, ASymbolicLinkIsWrittenThroughToItsTarget) {
   EXPECT_EQ(ModeOf(dir.path + "/www/lists/new.html"), 0644u);
 }
 
+TEST(HostFileReplacement, ARelativePathHoldsForTheDirectoryItWasGivenIn) {
+  TempDir dir;
+  TempDir elsewhere;
+  const fs::path previous = fs::current_path();
+  fs::current_path(dir.path);
+  host_files::Replacement replacement;
+  std::string problem;
+  ASSERT_TRUE(host_files::BeginReplacement("files.txt", replacement, problem)) << problem;
+  fs::current_path(elsewhere.path);
+  host_files::WriteReplacement(replacement, "list");
+  const bool committed = host_files::CommitReplacement(replacement, problem);
+  fs::current_path(previous);
+  EXPECT_TRUE(committed) << problem;
+  EXPECT_EQ(Slurp(dir.path + "/files.txt"), "list");
+  EXPECT_TRUE(fs::is_empty(elsewhere.path));
+}
+
 TEST(HostFileReplacement, WhatCannotBeReplacedIsRefusedAtOnceAndLeftAlone) {
   TempDir dir;
   fs::create_directories(dir.path + "/sub");

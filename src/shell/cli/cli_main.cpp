@@ -8,7 +8,6 @@
 #include <exception>
 #include <string_view>
 #include <iostream>
-#include <map>
 #include <optional>
 
 #include "platform/console/cp437.h"
@@ -74,6 +73,7 @@ struct Parsed {
   SortOptions sort;
   AddOptions add;
   ExportOptions exporting;
+  std::string format = "text";
 };
 
 void AddDatesOption(CLI::App* command, Parsed& parsed, const char* help) {
@@ -135,10 +135,8 @@ int RunCli(const std::vector<std::string>& args, CliIo& io) {
   export_list->add_option("--new-days", parsed.exporting.new_days,
                           "Only the entries dated today minus N days or later (0: today)")
       ->check(CLI::Range(0, kMaxNewDays));
-  const std::map<std::string, ExportFormat> formats = {
-      {"text", ExportFormat::Text}, {"html", ExportFormat::Html}, {"json", ExportFormat::Json}};
-  export_list->add_option("--format", parsed.exporting.format, "text (the default), html or json")
-      ->transform(CLI::CheckedTransformer(formats));
+  export_list->add_option("--format", parsed.format, "text (the default), html or json")
+      ->check(CLI::IsMember({"text", "html", "json"}));
   export_list->add_option("--output", parsed.exporting.output,
                           "The file to write, replaced whole (default: standard output)");
 
@@ -151,6 +149,7 @@ int RunCli(const std::vector<std::string>& args, CliIo& io) {
     return app.exit(e, io.out, io.err) == 0 ? 0 : 2;
   }
 
+  parsed.exporting.format = ExportFormatNamed(parsed.format);
   ExportOutput export_output;
   if (export_list->parsed() && !OpenExportOutput(parsed.exporting, io, export_output)) return 2;
 

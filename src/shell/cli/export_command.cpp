@@ -170,6 +170,12 @@ bool ExportArea(AreaExport& run, CliIo& io) {
 
 }  // namespace
 
+ExportFormat ExportFormatNamed(std::string_view name) {
+  if (name == "html") return ExportFormat::Html;
+  if (name == "json") return ExportFormat::Json;
+  return ExportFormat::Text;
+}
+
 bool OpenExportOutput(const ExportOptions& options, CliIo& io, ExportOutput& output) {
   output.stream = &io.out;
   output.to_file = !options.output.empty();

@@ -6,6 +6,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/host_file_replacement.h"
@@ -21,6 +22,9 @@ struct ExportOptions {
 };
 
 constexpr int kMaxNewDays = 99999;
+
+// text, html or json; text for anything else.
+ExportFormat ExportFormatNamed(std::string_view name);
 
 // Where the document goes.
 struct ExportOutput {

@@ -284,6 +284,7 @@ TEST_F(CliExportTest, BadUsageIsExitCodeTwo) {
   const std::vector<std::vector<std::string>> cases = {
       {"export"},
       {"export", "1", "--format=pdf"},
+      {"export", "1", "--format=1"},
       {"export", "1", "--new-days", "-1"},
       {"export", "1", "--new-days", "week"},
       {"export", "1", "--new-days", "100000"},
