@@ -179,8 +179,17 @@ void EndDocument(std::string& out, const ExportedDocument& document) {
 }  // namespace
 
 const ExportWriter& HtmlWriter() {
-  static const ExportWriter writer{false,    BeginDocument, HeaderLine, Entry,      Continuation,
-                                   EndEntry, BeginArea,     EndArea,    EndDocument};
+  static const ExportWriter writer{
+      .counts_in_heading = false,
+      .begin_document = BeginDocument,
+      .begin_area = BeginArea,
+      .header_line = HeaderLine,
+      .entry = Entry,
+      .continuation = Continuation,
+      .end_entry = EndEntry,
+      .end_area = EndArea,
+      .end_document = EndDocument,
+  };
   return writer;
 }
 

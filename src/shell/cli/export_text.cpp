@@ -63,8 +63,17 @@ void EndDocument(std::string& out, const ExportedDocument& document) {
 }  // namespace
 
 const ExportWriter& TextWriter() {
-  static const ExportWriter writer{true,     BeginDocument, CopyLine, Entry,      CopyLine,
-                                   EndEntry, BeginArea,     EndArea,  EndDocument};
+  static const ExportWriter writer{
+      .counts_in_heading = true,
+      .begin_document = BeginDocument,
+      .begin_area = BeginArea,
+      .header_line = CopyLine,
+      .entry = Entry,
+      .continuation = CopyLine,
+      .end_entry = EndEntry,
+      .end_area = EndArea,
+      .end_document = EndDocument,
+  };
   return writer;
 }
 

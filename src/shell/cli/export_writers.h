@@ -56,14 +56,14 @@ struct ExportBody {
 struct ExportWriter {
   bool counts_in_heading;
   void (*begin_document)(std::string& out, const ExportedDocument& document);
+  // With the counts when counts_in_heading. The error may be set here
+  // already (nothing was read) or come only at the end.
+  void (*begin_area)(std::string& out, const ExportedArea& area, ExportBody& body);
   void (*header_line)(std::string& out, ExportBody& body, std::string_view line);
   void (*entry)(std::string& out, ExportBody& body, const listing::EntryFields& fields,
                 std::string_view line);
   void (*continuation)(std::string& out, ExportBody& body, std::string_view line);
   void (*end_entry)(std::string& out, ExportBody& body);
-  // With the counts when counts_in_heading; the error may be set here
-  // already (nothing was read) or come only at the end.
-  void (*begin_area)(std::string& out, const ExportedArea& area, ExportBody& body);
   void (*end_area)(std::string& out, const ExportedArea& area, ExportBody& body);
   void (*end_document)(std::string& out, const ExportedDocument& document);
 };
