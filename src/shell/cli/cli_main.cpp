@@ -388,7 +388,7 @@ int RunCli(const std::vector<std::string>& args, CliIo& io) {
   if (command == verify) return VerifyCommand(output, *areas_chosen, parsed.verify);
   if (command == sort) return SortCommand(output, *areas_chosen, parsed.sort);
   if (command == export_list) {
-    return ExportCommand(io, AreaNumbers(*areas_chosen), parsed.exporting, export_output);
+    return ExportCommand(io, *areas_chosen, parsed.exporting, export_output);
   }
   return AddCommand(output, *areas_chosen, parsed.add);
 }

@@ -6,6 +6,7 @@
 #include "listing/entry_fields.h"
 #include "listing/listing_lines.h"
 #include "platform/console/cp437.h"
+#include "platform/dos/dos.h"
 #include "platform/spool.h"
 #include "shell/cli/board_config.h"
 #include "shell/cli/error_text.h"
@@ -132,6 +133,19 @@ bool ReadArea(AreaExport& run, std::string& message) {
   return false;
 }
 
+// An area chosen by a word or a pattern whose listing is not there yet has
+// nothing to publish: it is passed over, as verify and sort pass it over.
+bool NoListingYet(const ChosenArea& chosen) {
+  if (chosen.by_number) return false;
+  ui::AreaRecord record;
+  std::string problem;
+  if (!ReadAreaRecord(chosen.number, record, problem)) return false;
+  platform::dos::SearchRec found;
+  const uint16_t code = platform::dos::FindFirst(ListingPathOf(chosen.number, record),
+                                                 platform::dos::kAttrAnyFile, found);
+  return code == platform::dos::kFileNotFound || code == platform::dos::kPathNotFound;
+}
+
 // One area, heading to end. False when the held-back lines are lost.
 bool ExportArea(AreaExport& run, CliIo& io) {
   std::string message;
@@ -186,7 +200,7 @@ bool OpenExportOutput(const ExportOptions& options, CliIo& io, ExportOutput& out
   return false;
 }
 
-int ExportCommand(CliIo& io, const std::vector<uint16_t>& areas, const ExportOptions& options,
+int ExportCommand(CliIo& io, const std::vector<ChosenArea>& areas, const ExportOptions& options,
                   ExportOutput& output) {
   const ExportWriter& writer = WriterOf(options.format);
   ExportedDocument document;
@@ -201,14 +215,17 @@ int ExportCommand(CliIo& io, const std::vector<uint16_t>& areas, const ExportOpt
   Emit(output, piece);
   platform::Spool spool;
   bool attention = false;
-  for (size_t i = 0; i < areas.size(); ++i) {
+  bool first = true;
+  for (const ChosenArea& chosen : areas) {
+    if (NoListingYet(chosen)) continue;
     AreaExport run{writer, document, since, spool, output, {}, {}, {}};
-    run.area.first = i == 0;
-    run.area.number = areas[i];
+    run.area.first = first;
+    run.area.number = chosen.number;
     if (!ExportArea(run, io)) {
       host_files::AbandonReplacement(output.file);
       return 1;
     }
+    first = false;
     attention = attention || !run.area.error.empty();
     document.areas += run.area.error.empty() ? 1 : 0;
     document.files += run.area.files;

@@ -11,6 +11,7 @@
 
 #include "platform/host_file_replacement.h"
 #include "shell/cli/export_writers.h"
+#include "shell/cli/area_selection.h"
 #include "shell/cli/report.h"
 
 namespace shell::cli {
@@ -40,8 +41,9 @@ bool OpenExportOutput(const ExportOptions& options, CliIo& io, ExportOutput& out
 
 // 0 when every area was exported; 1 when an area's listing could not be
 // read (it is left out, and said so) or the output could not be written
-// (a file given with --output then keeps what it held).
-int ExportCommand(CliIo& io, const std::vector<uint16_t>& areas, const ExportOptions& options,
+// (a file given with --output then keeps what it held). An area chosen by
+// a word or a pattern that has no listing yet is passed over quietly.
+int ExportCommand(CliIo& io, const std::vector<ChosenArea>& areas, const ExportOptions& options,
                   ExportOutput& output);
 
 }  // namespace shell::cli

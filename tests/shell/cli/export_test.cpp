@@ -202,8 +202,8 @@ TEST_F(CliExportTest, SeveralAreasAddUpAndTheCdRomAreaIsOfItsKind) {
 }
 
 TEST_F(CliExportTest, AnAreaWhoseListingCannotBeReadIsLeftOutAndSaidSo) {
-  MakeBoard(kBoard);  // area 1 has no listing yet
-  CliRun text = Cli({"export", "all"});
+  MakeBoard(kBoard);  // area 1 has no listing yet: chosen by number, that fails
+  CliRun text = Cli({"export", "1-2"});
   EXPECT_EQ(text.code, 1);
   EXPECT_EQ(text.err,
             "rozodedu: area 1 \"Uploads\": cannot read C:\\FILES\\ZUVEDEV.BBS: file not found (DOS error 2)\n");
@@ -211,17 +211,32 @@ TEST_F(CliExportTest, AnAreaWhoseListingCannotBeReadIsLeftOutAndSaidSo) {
   EXPECT_NE(text.out.find(" Area 2: Disc\r\n"), std::string::npos) << text.out;
   EXPECT_NE(text.out.find(" Total: 1 file, 412,330 bytes in 1 area\r\n"), std::string::npos) << text.out;
 
-  CliRun json = Cli({"export", "all", "--format=json"});
+  CliRun json = Cli({"export", "1,2", "--format=json"});
   EXPECT_EQ(json.code, 1);
   EXPECT_NE(json.out.find("{\"number\":1,\"name\":\"Uploads\",\"kind\":\"disk\",\"header\":[],\"entries\":[],"
                           "\"files\":0,\"bytes\":0,\"error\":\"cannot read the listing: file not found (DOS error 2)\"},"
                           "\n{\"number\":2,"),
             std::string::npos) << json.out;
 
-  CliRun html = Cli({"export", "all", "--format=html"});
+  CliRun html = Cli({"export", "1", "2", "--format=html"});
   EXPECT_EQ(html.code, 1);
   EXPECT_EQ(html.out.find("id=\"area-1\""), std::string::npos);
   EXPECT_NE(html.out.find("<section class=\"area\" id=\"area-2\">"), std::string::npos);
+}
+
+TEST_F(CliExportTest, AnAreaChosenByAWordWithNoListingYetIsPassedOverQuietly) {
+  MakeBoard(kBoard);  // area 1 has no listing yet
+  CliRun text = Cli({"export", "all"});
+  EXPECT_EQ(text.code, 0);
+  EXPECT_EQ(text.err, "");
+  EXPECT_EQ(text.out.find("Area 1"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find(" Total: 1 file, 412,330 bytes in 1 area\r\n"), std::string::npos) << text.out;
+
+  // The first area published opens the list: no stray comma before it.
+  CliRun json = Cli({"export", "all", "--format=json"});
+  EXPECT_EQ(json.code, 0);
+  EXPECT_NE(json.out.find("\"areas\":[\n{\"number\":2,"), std::string::npos) << json.out;
+  EXPECT_EQ(json.out.find("\"number\":1,"), std::string::npos) << json.out;
 }
 
 TEST_F(CliExportTest, TheOutputFileIsReplacedWholeKeepingItsMode) {
@@ -333,7 +348,7 @@ TEST_F(CliExportTest, AReadThatFailsLeavesTheAreaOutOrMarksWhereItBroke) {
       ASSERT_TRUE(shell::cli::OpenExportOutput(options, io, output));
       dos::InjectFault(dos::FaultOp::Read, nth, dos::kReadFault);
       CliRun run;
-      run.code = shell::cli::ExportCommand(io, {1, 2}, options, output);
+      run.code = shell::cli::ExportCommand(io, {{1, true}, {2, true}}, options, output);
       dos::ClearFaults();
       run.out = out.str();
       run.err = err.str();
