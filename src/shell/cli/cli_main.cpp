@@ -18,6 +18,7 @@
 #include "shell/cli/area_selection.h"
 #include "shell/cli/board_config.h"
 #include "shell/cli/cli_commands.h"
+#include "shell/cli/export_command.h"
 #include "shell/program.h"
 #include "ui/program_state.h"
 #include "ui/text_helpers.h"
@@ -59,6 +60,8 @@ struct Parsed {
   VerifyOptions verify;
   SortOptions sort;
   AddOptions add;
+  ExportOptions exporting;
+  std::string format = "text";
 };
 
 // The command line could not be used; nothing has been looked at yet.
@@ -230,6 +233,13 @@ std::optional<Usage> CheckOptions(const CLI::App* command, Parsed& parsed) {
       return Usage{"--by takes name or date, not " + Quoted(parsed.by), help};
     }
   }
+  if (Given(command, "--format") && parsed.format != "text" && parsed.format != "html" &&
+      parsed.format != "json") {
+    return Usage{"--format takes text, html or json, not " + Quoted(parsed.format), help};
+  }
+  if (parsed.exporting.new_days && (*parsed.exporting.new_days < 0 || *parsed.exporting.new_days > kMaxNewDays)) {
+    return Usage{"--new-days takes a number of days from 0 to " + std::to_string(kMaxNewDays), help};
+  }
   if (std::optional<Usage> bad = CheckMasks(parsed, help)) return bad;
   if (parsed.default_description &&
       ui::TrimBlanks(platform::LocaleTextToCp437(*parsed.default_description)).empty()) {
@@ -318,6 +328,15 @@ int RunCli(const std::vector<std::string>& args, CliIo& io) {
   add->add_flag("--dry-run", parsed.add.dry_run, "Report what would be added, write nothing");
   AddOutputOptions(add, parsed);
 
+  CLI::App* export_list =
+      AddCommandTo(app, "export", "Publish listings: a bulletin, a web page or JSON", true, parsed);
+  export_list->add_option("--new-days", parsed.exporting.new_days, "Only entries dated today - N or later")
+      ->type_name("N");
+  export_list->add_option("--format", parsed.format, "text (the default), html or json")
+      ->type_name("FORMAT");
+  export_list->add_option("--output", parsed.exporting.output, "The file to write, replaced whole")
+      ->type_name("FILE");
+
   std::vector<const char*> argv;
   for (const std::string& arg : args) argv.push_back(arg.c_str());
   try {
@@ -332,6 +351,12 @@ int RunCli(const std::vector<std::string>& args, CliIo& io) {
   if (std::optional<Usage> bad = UnknownArgument(app, command)) return Refuse(io, *bad);
   if (std::optional<Usage> bad = CheckOptions(command, parsed)) return Refuse(io, *bad);
   FinishOptions(parsed);
+
+  // The export's output is made beside its place at once, so that a path
+  // that cannot be written is refused before any listing is read.
+  parsed.exporting.format = ExportFormatNamed(parsed.format);
+  ExportOutput export_output;
+  if (command == export_list && !OpenExportOutput(parsed.exporting, io, export_output)) return 2;
 
   std::optional<std::string> problem = OpenNamedFiles(parsed);
   if (!problem) {
@@ -362,6 +387,9 @@ int RunCli(const std::vector<std::string>& args, CliIo& io) {
   }
   if (command == verify) return VerifyCommand(output, *areas_chosen, parsed.verify);
   if (command == sort) return SortCommand(output, *areas_chosen, parsed.sort);
+  if (command == export_list) {
+    return ExportCommand(io, *areas_chosen, parsed.exporting, export_output);
+  }
   return AddCommand(output, *areas_chosen, parsed.add);
 }
 
