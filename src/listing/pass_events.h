@@ -21,6 +21,12 @@ enum class PassEventKind {
   FileSkipped,       // name; detail: why it was left out
   Error,             // name: the file; detail: what failed; code: its DOS code
   LeftOutByMasks,    // name: a file or entry the command line's masks leave out
+  // What a rewrite or an append changes in a listing's bytes beyond its
+  // entries; name: the listing.
+  LineEndsRewritten,  // count: lines read with another end than CR LF, written with CR LF
+  BlankLinesDropped,  // count: blank lines under entries the sort leaves out
+  TailDropped,        // count: bytes after the 1Ah that ended the listing, gone with it
+  ListingRewritten,   // changed: whether the new copy differs from the listing in any byte
 };
 
 struct PassEvent {

@@ -10,6 +10,7 @@
 #include "listing/scratch_claim.h"
 #include "listing/pass_events.h"
 #include "listing/replace_listing.h"
+#include "listing/rewrite_report.h"
 #include "listing/text_file/text_file.h"
 #include "listing/text_file/plain_access.h"
 #include "platform/console/console.h"
@@ -23,6 +24,7 @@ namespace listing {
 namespace {
 
 constexpr std::string_view kScratchName = kSortScratchName;
+constexpr size_t kLineHead = 255;  // what the tests on a line look at
 
 // A slot's sort key as two numbers, so that exchanges move 24 bytes and a
 // comparison is two integer tests. For a name (at most 12 bytes, as the
@@ -124,13 +126,15 @@ struct FirstPass {
 
 enum class FirstPassResult { Ok, ReadFailed, TableFull };
 
-FirstPassResult ReadEntries(FirstPass& pass) {
+FirstPassResult ReadEntries(FirstPass& pass, RewriteTally& tally) {
   ui::ProgramState& state = ui::State();
   TextFile& in = ListingIn();
   uint32_t lines_read = 0;
   bool entry_seen = false;
   while (!StrictAtEnd(in)) {
-    if (ReadLine(in, state.LineBuffer) != 0) return FirstPassResult::ReadFailed;
+    uint32_t offset = 0;
+    // The keys lie in a line's first 255 characters; the rest is not held.
+    if (ReadOffset(in, offset) != 0 || ReadLine(in, state.LineBuffer) != 0) return FirstPassResult::ReadFailed;
     ++lines_read;
     const std::string& line = state.LineBuffer;
     if (IsEntry(line)) {
@@ -140,73 +144,103 @@ FirstPassResult ReadEntries(FirstPass& pass) {
       slot.name = ui::Cut(ui::TrimBlanks(std::string_view(line).substr(0, 12)), 12);
       slot.date_key = DateKey(std::string_view(line).substr(23, 8));
       slot.line_number = lines_read;
+      slot.offset = offset;
       pass.slots.push_back(std::move(slot));
+    } else if (entry_seen && line.empty()) {
+      ++tally.blank_lines;
     }
     if (!entry_seen) ++pass.header_lines;
   }
+  NoteEndMark(tally, in);
   return FirstPassResult::Ok;
 }
 
 enum class WriteResult { Ok, ReadFailed, WriteFailed, Changed };
 
-// Writes the sorted listing in one sequential read of the old one. Each
-// entry (its entry line and the non-empty lines under it) is written as
-// soon as every entry sorted before it has been written; entries met too
-// early wait in memory, so an ordered listing holds one entry at a time
-// and a reversed one holds them all.
-WriteResult WriteSorted(const FirstPass& pass, const std::vector<SortSlot>& sorted,
-                        const ListingIdentity& read) {
-  TextFile& in = ListingIn();
-  TextFile& out = ListingOut();
-  const size_t n = sorted.size();
+// A listing up to this size has its entries met too early held in memory
+// (the listing is read once); a larger one has each entry read again from
+// its offset, so memory stays flat whatever the size and the order.
+constexpr int64_t kHeldListingBytes = 4 * 1024 * 1024;
 
+// Copying lines whole, each ended by CR LF, and counting the ends mended.
+// The first failure of each kind is kept; a write failure decides.
+struct LineCopier {
+  TextFile& in;
+  TextFile& out;
+  RewriteTally& tally;
+  uint16_t write_error = 0;
+  uint16_t read_error = 0;
+
+  // `head` read by ReadLineHead: it, the line's rest, CR LF.
+  void CopyWhole(std::string_view head) {
+    uint16_t code = WriteText(out, head);
+    if (code == 0) code = CopyLineRest(in, out);
+    if (code == 0) code = WriteText(out, "\r\n");
+    Keep(code);
+  }
+  // A whole line (or lines joined by CR LF) read before.
+  void WriteHeld(std::string_view text) { Keep(WriteLine(out, text)); }
+  void Keep(uint16_t code) {
+    if (code == 0) return;
+    uint16_t& kept = out.write_failed || code == platform::dos::kDiskWriteError ? write_error : read_error;
+    if (kept == 0) kept = code;
+  }
+  WriteResult Result(WriteResult result) const {
+    if (write_error != 0) return WriteResult::WriteFailed;
+    if (read_error != 0) return WriteResult::ReadFailed;
+    return result;
+  }
+};
+
+// Each entry, in file order, as its position among the sorted ones.
+struct SortedOrder {
+  std::vector<uint32_t> order;  // sorted position -> entry
+  std::vector<uint32_t> rank;   // entry -> sorted position
+};
+
+SortedOrder OrderOf(const FirstPass& pass, const std::vector<SortSlot>& sorted) {
+  const size_t n = sorted.size();
   // Entries are numbered in file order; their line numbers rise with it.
   std::vector<uint32_t> entry_line(n);
   for (size_t e = 0; e < n; ++e) entry_line[e] = pass.slots[e].line_number;
-  std::vector<uint32_t> order(n);  // sorted position -> entry
+  SortedOrder result;
+  result.order.resize(n);
+  result.rank.resize(n);
   for (size_t p = 0; p < n; ++p) {
     const auto it = std::lower_bound(entry_line.begin(), entry_line.end(), sorted[p].line_number);
-    order[p] = static_cast<uint32_t>(it - entry_line.begin());
+    result.order[p] = static_cast<uint32_t>(it - entry_line.begin());
   }
-  std::vector<uint32_t> rank(n);  // entry -> sorted position
-  for (size_t p = 0; p < n; ++p) rank[order[p]] = static_cast<uint32_t>(p);
+  for (size_t p = 0; p < n; ++p) result.rank[result.order[p]] = static_cast<uint32_t>(p);
+  return result;
+}
 
-  uint16_t write_error = 0;
-  auto write = [&](std::string_view line) {
-    const uint16_t code = WriteLine(out, line);
-    if (write_error == 0) write_error = code;
-  };
-
-  if (OpenForReading(in) != 0) return WriteResult::ReadFailed;
-  // The table says where the entries of the listing read lie; another
-  // file, or this one grown, has them elsewhere.
-  ListingIdentity again;
-  if (RecordIdentity(in, again) != 0 || again.file != read.file) return WriteResult::Changed;
-  WriteAt(6, 4, "Writing header lines ... ");
-  std::string line;
-  for (uint32_t h = 0; h < pass.header_lines; ++h) {
-    if (ReadLine(in, line) != 0) return WriteResult::ReadFailed;
-    write(line);
-  }
-
-  WriteAt(6, 5, "Writing new ZUVEDEV ... ");
+// One sequential read of the old listing. Each entry (its entry line and
+// the non-empty lines under it) is written as soon as every entry sorted
+// before it has been written; entries met too early wait in memory, whole,
+// so an ordered listing holds one entry at a time and a reversed one holds
+// them all (the listing is small: kHeldListingBytes).
+WriteResult WriteHoldingEarlyEntries(const FirstPass& pass, const SortedOrder& sorted, LineCopier& copy) {
+  TextFile& in = copy.in;
+  const size_t n = sorted.order.size();
   // A waiting entry is one text: its lines joined by CR LF, so that writing
   // it as one line gives the very bytes of writing its lines one by one.
   std::vector<std::string> held(n);
   std::vector<bool> ready(n, false);
   size_t next = 0;  // sorted position to write next
   auto write_ready = [&] {
-    while (next < n && ready[order[next]]) {
+    while (next < n && ready[sorted.order[next]]) {
       std::string text;
-      text.swap(held[order[next]]);
-      write(text);
+      text.swap(held[sorted.order[next]]);
+      copy.WriteHeld(text);
       ++next;
     }
   };
 
+  // Lines are taken whole: the listing is small.
+  std::string line;
   uint32_t line_number = pass.header_lines;
-  size_t entries = 0;    // entry lines met so far
-  bool direct = false;   // the current entry is the next to write: no waiting
+  size_t entries = 0;   // entry lines met so far
+  bool direct = false;  // the current entry is the next to write: no waiting
   auto finish_entry = [&] {
     if (entries == 0) return;
     if (direct) {
@@ -220,34 +254,92 @@ WriteResult WriteSorted(const FirstPass& pass, const std::vector<SortSlot>& sort
     bool at_end = false;
     if (AtEnd(in, at_end) != 0) return WriteResult::ReadFailed;
     if (at_end) break;
-    if (ReadLine(in, line) != 0) return WriteResult::ReadFailed;
+    if (ReadLineHead(in, line, SIZE_MAX) != 0) return WriteResult::ReadFailed;
     ++line_number;
-    const bool table_says_entry = entries < n && entry_line[entries] == line_number;
+    const bool table_says_entry = entries < n && pass.slots[entries].line_number == line_number;
     // The listing must still be the one the table was made from.
     if (IsEntry(line) != table_says_entry) return WriteResult::ReadFailed;
     if (table_says_entry) {
       finish_entry();
-      direct = rank[entries] == next;
-      if (direct) {
-        write(line);
-      } else {
-        held[entries] = line;
-      }
+      direct = sorted.rank[entries] == next;
       ++entries;
-    } else if (!line.empty()) {
-      if (entries == 0) return WriteResult::ReadFailed;
-      if (direct) {
-        write(line);
-      } else {
-        std::string& text = held[entries - 1];
-        text += "\r\n";
-        text += line;
-      }
+    } else if (line.empty()) {
+      continue;
+    } else if (entries == 0) {
+      return WriteResult::ReadFailed;
     }
+    CountLineEnd(copy.tally, in);
+    if (direct) {
+      copy.WriteHeld(line);
+      continue;
+    }
+    std::string& text = held[entries - 1];
+    if (!table_says_entry) text += "\r\n";
+    text += line;
   }
   finish_entry();
   if (entries != n || next != n) return WriteResult::ReadFailed;
-  return write_error == 0 ? WriteResult::Ok : WriteResult::WriteFailed;
+  return copy.Result(WriteResult::Ok);
+}
+
+// Each entry read again from its offset, in sorted order: memory holds one
+// line's head, whatever the listing's size and order.
+WriteResult WriteByOffset(const FirstPass& pass, const SortedOrder& sorted, LineCopier& copy) {
+  TextFile& in = copy.in;
+  const size_t n = sorted.order.size();
+  std::string line;
+  for (size_t p = 0; p < n; ++p) {
+    const uint32_t e = sorted.order[p];
+    const bool last = e + 1 == n;
+    const uint32_t next_entry = last ? 0 : pass.slots[e + 1].offset;
+    if (SeekToOffset(in, pass.slots[e].offset) != 0 || ReadLineHead(in, line, kLineHead) != 0) {
+      return WriteResult::ReadFailed;
+    }
+    if (!IsEntry(line)) return WriteResult::ReadFailed;
+    copy.CopyWhole(line);
+    for (;;) {
+      bool at_end = false;
+      if (AtEnd(in, at_end) != 0) return WriteResult::ReadFailed;
+      if (at_end) {
+        if (!last) return WriteResult::ReadFailed;
+        break;
+      }
+      uint32_t at = 0;
+      if (ReadOffset(in, at) != 0 || ReadLineHead(in, line, kLineHead) != 0) return WriteResult::ReadFailed;
+      // The next entry line must be where the table has it.
+      const bool entry = IsEntry(line);
+      if (entry != (!last && at == next_entry)) return WriteResult::ReadFailed;
+      if (entry) break;
+      if (!line.empty()) copy.CopyWhole(line);
+    }
+    if (copy.read_error != 0) return WriteResult::ReadFailed;
+  }
+  return copy.Result(WriteResult::Ok);
+}
+
+// Writes the header lines, then the entries in sorted order.
+WriteResult WriteSorted(const FirstPass& pass, const std::vector<SortSlot>& sorted, const ListingIdentity& read,
+                        RewriteTally& tally) {
+  TextFile& in = ListingIn();
+  LineCopier copy{in, ListingOut(), tally};
+  if (OpenForReading(in) != 0) return WriteResult::ReadFailed;
+  // The table says where the entries of the listing read lie; another
+  // file, or this one grown, has them elsewhere.
+  ListingIdentity again;
+  if (RecordIdentity(in, again) != 0 || again.file != read.file) return WriteResult::Changed;
+  WriteAt(6, 4, "Writing header lines ... ");
+  std::string line;
+  for (uint32_t h = 0; h < pass.header_lines; ++h) {
+    if (ReadLineHead(in, line, kLineHead) != 0) return WriteResult::ReadFailed;
+    copy.CopyWhole(line);
+  }
+  if (copy.read_error != 0) return WriteResult::ReadFailed;
+
+  WriteAt(6, 5, "Writing new ZUVEDEV ... ");
+  const SortedOrder order = OrderOf(pass, sorted);
+  const WriteResult result = read.file.size <= kHeldListingBytes ? WriteHoldingEarlyEntries(pass, order, copy)
+                                                                 : WriteByOffset(pass, order, copy);
+  return copy.Result(result);
 }
 
 }  // namespace
@@ -289,7 +381,8 @@ void SortListing(bool by_name, bool by_date, bool ascending) {
 
   WriteAt(6, 2, "Reading ZUVEDEV ... ");
   FirstPass pass;
-  switch (ReadEntries(pass)) {
+  RewriteTally tally;
+  switch (ReadEntries(pass, tally)) {
     case FirstPassResult::Ok:
       break;
     case FirstPassResult::ReadFailed:
@@ -325,7 +418,7 @@ void SortListing(bool by_name, bool by_date, bool ascending) {
     return;
   }
 
-  WriteResult result = WriteSorted(pass, sorted, read);
+  WriteResult result = WriteSorted(pass, sorted, read, tally);
   CloseListingIn();
   // Lines where the table has none: most likely appended meanwhile.
   if (result == WriteResult::ReadFailed && !StillAsRead(listing_path, read)) result = WriteResult::Changed;
@@ -334,6 +427,8 @@ void SortListing(bool by_name, bool by_date, bool ascending) {
     result = WriteResult::WriteFailed;
   }
   CloseListingOut();
+
+  if (result == WriteResult::Ok) ReportRewrite(scratch_path, listing_path, tally);
 
   std::string_view failure;
   constexpr std::string_view kChanged = "ERROR: ZUVEDEV changed meanwhile!";

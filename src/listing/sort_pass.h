@@ -10,6 +10,7 @@ struct SortSlot {
   std::string name;      // columns 1-12, trimmed
   int32_t date_key = 0;  // DateKey of columns 24-31
   uint32_t line_number = 0;
+  uint32_t offset = 0;   // where the entry line begins in the listing
 };
 
 constexpr size_t kSortTableSlots = 2800;

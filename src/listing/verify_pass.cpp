@@ -8,6 +8,7 @@
 #include "listing/listing_hold.h"
 #include "listing/pass_events.h"
 #include "listing/replace_listing.h"
+#include "listing/rewrite_report.h"
 #include "listing/scratch_claim.h"
 #include "listing/text_file/text_file.h"
 #include "listing/text_file/shared_access.h"
@@ -82,12 +83,14 @@ bool FindEntryFile(std::string_view name, platform::dos::SearchRec& found) {
          platform::dos::kOk;
 }
 
+// The columns are rewritten in the line's head; a longer line's rest
+// follows it unchanged, so nothing of the line is cut.
 void RewriteSize(std::string& line, int32_t size) {
   std::string field = SizeText(size);
   if (field.size() < kSizeField) field.insert(0, kSizeField - field.size(), ' ');
   std::string rewritten = line.substr(0, kNameColumns) + field;
   if (line.size() > kNameColumns + kSizeField) rewritten += line.substr(kNameColumns + kSizeField);
-  line = ui::Cut(rewritten, kLineCapacity);
+  line = std::move(rewritten);
 }
 
 void RewriteDate(std::string& line, const platform::dos::SearchRec& found) {
@@ -95,7 +98,6 @@ void RewriteDate(std::string& line, const platform::dos::SearchRec& found) {
   const size_t at = kDateColumn - 1;
   if (line.size() > at) line.erase(at, kDateField);
   line.insert(at < line.size() ? at : line.size(), DateText());
-  line = ui::Cut(line, kLineCapacity);
 }
 
 void Tell(PassEventKind kind, std::string_view name, std::string_view before = {},
@@ -123,23 +125,40 @@ void DiscardScratch() {
 
 enum class CopyResult { Done, ReadFailed, WriteFailed };
 
-CopyResult CopyEntries(bool fix_sizes, bool fix_dates, uint16_t& code) {
+// The line's head as it stands now, then its rest as it comes from the
+// listing, then CR LF.
+CopyResult WriteWholeLine(std::string_view head, RewriteTally& tally, uint16_t& code) {
   TextFile& in = ListingIn();
   TextFile& out = ListingOut();
+  if ((code = WriteText(out, head)) == 0 && (code = CopyLineRest(in, out)) == 0 &&
+      (code = WriteText(out, "\r\n")) == 0) {
+    CountLineEnd(tally, in);
+    return CopyResult::Done;
+  }
+  return out.write_failed || code == platform::dos::kDiskWriteError ? CopyResult::WriteFailed
+                                                                     : CopyResult::ReadFailed;
+}
+
+CopyResult CopyEntries(bool fix_sizes, bool fix_dates, RewriteTally& tally, uint16_t& code) {
+  TextFile& in = ListingIn();
   std::string& line = ui::State().LineBuffer;
   bool purging = false;
   for (;;) {
     bool at_end = false;
     if ((code = AtEnd(in, at_end)) != 0) return CopyResult::ReadFailed;
-    if (at_end) return CopyResult::Done;
-    if ((code = ReadLine(in, line, kLineCapacity)) != 0) return CopyResult::ReadFailed;
+    if (at_end) {
+      NoteEndMark(tally, in);
+      return CopyResult::Done;
+    }
+    // The tests look at the line's first 255 characters, as ever.
+    if ((code = ReadLineHead(in, line, kLineCapacity)) != 0) return CopyResult::ReadFailed;
 
     if (IsEntryLine(line)) {
       purging = false;
       const std::string name = ui::TrimBlanks(std::string_view(line).substr(0, kNameColumns));
       if (!FileChosen(name)) {  // left out by the masks: copied as it stands, never purged
         Tell(PassEventKind::LeftOutByMasks, name);
-        if ((code = WriteLine(out, line)) != 0) return CopyResult::WriteFailed;
+        if (CopyResult r = WriteWholeLine(line, tally, code); r != CopyResult::Done) return r;
         continue;
       }
       platform::WriteAt(1, kMessageRow, "Checking " + name + " ...");
@@ -152,28 +171,33 @@ CopyResult CopyEntries(bool fix_sizes, bool fix_dates, uint16_t& code) {
         if (ui::Ask(ui::Question::PurgeMissing, name) == 'Y') {
           Tell(PassEventKind::EntryPurged, name);
           purging = true;
+          if ((code = SkipLineRest(in)) != 0) return CopyResult::ReadFailed;
           continue;
         }
         Tell(PassEventKind::EntryKeptMissing, name);
       } else {
+        // A column counts as changed when any of its bytes does, blanks too.
         if (fix_sizes) {
           const std::string before = Column(line, kNameColumns, kSizeField);
+          const std::string old = line;
           RewriteSize(line, found.size);
           const std::string after = Column(line, kNameColumns, kSizeField);
-          if (after != before) Tell(PassEventKind::SizeChanged, name, before, after);
+          if (line != old) Tell(PassEventKind::SizeChanged, name, before, after);
         }
         if (fix_dates) {
           const std::string before = Column(line, kDateColumn - 1, kDateField);
+          const std::string old = line;
           RewriteDate(line, found);
           const std::string after = Column(line, kDateColumn - 1, kDateField);
-          if (after != before) Tell(PassEventKind::DateChanged, name, before, after);
+          if (line != old) Tell(PassEventKind::DateChanged, name, before, after);
         }
       }
     } else if (purging) {
+      if ((code = SkipLineRest(in)) != 0) return CopyResult::ReadFailed;
       continue;
     }
 
-    if ((code = WriteLine(out, line)) != 0) return CopyResult::WriteFailed;
+    if (CopyResult r = WriteWholeLine(line, tally, code); r != CopyResult::Done) return r;
   }
 }
 
@@ -221,7 +245,8 @@ void CheckListing(bool fix_sizes, bool fix_dates) {
   }
 
   uint16_t code = 0;
-  const CopyResult copied = CopyEntries(fix_sizes, fix_dates, code);
+  RewriteTally tally;
+  const CopyResult copied = CopyEntries(fix_sizes, fix_dates, tally, code);
   if (copied != CopyResult::Done) {
     CloseListingIn();
     DiscardScratch();
@@ -242,6 +267,7 @@ void CheckListing(bool fix_sizes, bool fix_dates) {
     return;
   }
   CloseListingIn();
+  ReportRewrite(scratch_path, listing_path, tally);
   // The claim holds until the copy has the listing's name: let go earlier,
   // and another pass could empty the finished copy first.
   code = ReplaceListing(scratch_path, listing_path, read);

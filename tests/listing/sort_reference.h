@@ -5,7 +5,10 @@
 // the wanted line is not ahead of the read position. Kept as the yardstick
 // the real sort pass must match byte for byte, and as the slow side of the
 // sort benchmark. Counters are wide, as the real pass has them, so that
-// listings past 254 header lines or 65,535 lines compare too.
+// listings past 254 header lines or 65,535 lines compare too. Lines are
+// read as every reader reads them now: CR, CR LF or a lone LF ends one,
+// and a line of any length is taken whole (the tests on a line look only
+// at its first 32 characters).
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -65,6 +68,11 @@ inline void ShellSort(std::vector<Slot>& table, uint32_t n, bool by_name, bool b
 // Reads the listing at listing_path and writes the sorted listing to
 // out_path. Read and write failures after the first pass are ignored, as
 // the procedure ignores them.
+// Whole lines: no listing line is cut.
+inline uint16_t ReadWholeLine(listing::TextFile& in, std::string& line) {
+  return listing::ReadLine(in, line, std::string::npos);
+}
+
 inline Outcome SortLiterally(std::string_view listing_path, std::string_view out_path,
                              bool by_name, bool by_date, bool ascending,
                              uint32_t table_slots = 2800) {
@@ -80,7 +88,7 @@ inline Outcome SortLiterally(std::string_view listing_path, std::string_view out
   bool entry_seen = false;
   std::string line;
   while (!listing::StrictAtEnd(in)) {
-    if (listing::ReadLine(in, line) != 0) {
+    if (ReadWholeLine(in, line) != 0) {
       listing::Close(in);
       return Outcome::ReadFailed;
     }
@@ -109,7 +117,7 @@ inline Outcome SortLiterally(std::string_view listing_path, std::string_view out
 
   listing::OpenForReading(in);
   for (uint32_t i = 0; i < h; ++i) {
-    listing::ReadLine(in, line);
+    ReadWholeLine(in, line);
     listing::WriteLine(out, line);
   }
 
@@ -119,16 +127,16 @@ inline Outcome SortLiterally(std::string_view listing_path, std::string_view out
     const uint32_t wanted = table[i].line_number;
     if (wanted <= k) {
       listing::OpenForReading(in);
-      for (uint32_t s = 0; s < h; ++s) listing::ReadLine(in, line);
+      for (uint32_t s = 0; s < h; ++s) ReadWholeLine(in, line);
       k = h + 1;
     }
     while (wanted >= k) {
-      listing::ReadLine(in, line);
+      ReadWholeLine(in, line);
       ++k;
     }
     listing::WriteLine(out, line);
     do {
-      listing::ReadLine(in, line);
+      ReadWholeLine(in, line);
       ++k;
       if (!listing::IsEntryLine(line) && !line.empty()) listing::WriteLine(out, line);
     } while (!listing::StrictAtEnd(in) && !listing::IsEntryLine(line));

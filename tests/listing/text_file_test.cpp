@@ -98,25 +98,46 @@ class TextFiles : public ::testing::Test {
   fs::path previous_cwd_;
 };
 
+// CR, CR LF and a lone LF each end a line, whatever the mix; the line
+// layer says which one ended each line.
 TEST_F(TextFiles, LineEnds) {
+  using listing::LineEnd;
   const struct {
     const char* what;
     std::string bytes;
     std::vector<std::string> lines;
+    std::vector<LineEnd> ends;
   } cases[] = {
-      {"CR LF", "one\r\ntwo\r\n", {"one", "two"}},
-      {"no end on the last line", "one\r\ntwo", {"one", "two"}},
-      {"CR alone", "one\rtwo\rthree", {"one", "two", "three"}},
-      {"LF alone is a character", "one\ntwo\nthree\n", {"one\ntwo\nthree\n"}},
-      {"LF CR", "one\n\rtwo", {"one\n", "two"}},
-      {"empty lines", "\r\n\r\nx\r\n", {"", "", "x"}},
-      {"1Ah in the middle", "one\r\ntw\x1Ao\r\nthree\r\n", {"one", "tw"}},
-      {"1Ah at the start", "\x1A" "one\r\n", {}},
-      {"empty file", "", {}},
+      {"CR LF", "one\r\ntwo\r\n", {"one", "two"}, {LineEnd::CrLf, LineEnd::CrLf}},
+      {"no end on the last line", "one\r\ntwo", {"one", "two"}, {LineEnd::CrLf, LineEnd::None}},
+      {"CR alone", "one\rtwo\rthree", {"one", "two", "three"}, {LineEnd::Cr, LineEnd::Cr, LineEnd::None}},
+      {"LF alone", "one\ntwo\nthree\n", {"one", "two", "three"}, {LineEnd::Lf, LineEnd::Lf, LineEnd::Lf}},
+      {"LF CR is two ends", "one\n\rtwo", {"one", "", "two"}, {LineEnd::Lf, LineEnd::Cr, LineEnd::None}},
+      {"mixed", "a\r\nb\nc\rd\n\ne", {"a", "b", "c", "d", "", "e"},
+       {LineEnd::CrLf, LineEnd::Lf, LineEnd::Cr, LineEnd::Lf, LineEnd::Lf, LineEnd::None}},
+      {"empty lines", "\r\n\r\nx\r\n", {"", "", "x"}, {LineEnd::CrLf, LineEnd::CrLf, LineEnd::CrLf}},
+      {"1Ah in the middle", "one\r\ntw\x1Ao\r\nthree\r\n", {"one", "tw"}, {LineEnd::CrLf, LineEnd::EndMark}},
+      {"1Ah after an LF", "one\n\x1Atwo\n", {"one"}, {LineEnd::Lf}},
+      {"1Ah at the start", "\x1A" "one\r\n", {}, {}},
+      {"empty file", "", {}, {}},
   };
   for (const auto& c : cases) {
     Put("LIST.TXT", c.bytes);
-    EXPECT_EQ(ReadFileLines("LIST.TXT"), c.lines) << c.what;
+    TextFile file;
+    listing::BindPlain(file, "C:\\LIST.TXT");
+    ASSERT_EQ(listing::OpenForReading(file), 0);
+    std::vector<std::string> lines;
+    std::vector<LineEnd> ends;
+    bool at_end = false;
+    while (listing::AtEnd(file, at_end) == 0 && !at_end && lines.size() < 100) {
+      std::string line;
+      EXPECT_EQ(listing::ReadLine(file, line), 0);
+      lines.push_back(line);
+      ends.push_back(file.line_end);
+    }
+    listing::Close(file);
+    EXPECT_EQ(lines, c.lines) << c.what;
+    EXPECT_EQ(ends, c.ends) << c.what;
   }
 }
 
@@ -140,13 +161,65 @@ TEST_F(TextFiles, LongLinesAreCutAndTheRestSkipped) {
   ASSERT_EQ(listing::OpenForReading(in), 0);
   EXPECT_EQ(listing::StrictReadLine(in), std::string(255, 'x'));
   EXPECT_EQ(listing::StrictReadLine(in), "next");
-  // LF-only ends: everything is one line, cut like any other.
   EXPECT_EQ(listing::StrictReadLine(in), std::string(255, 'y'));
+  EXPECT_EQ(in.line_end, listing::LineEnd::Lf);
+  EXPECT_EQ(listing::StrictReadLine(in), "z");
   EXPECT_TRUE(listing::StrictAtEnd(in));
   // A smaller capacity, as the already-listed test uses.
   ASSERT_EQ(listing::OpenForReading(in), 0);
   EXPECT_EQ(listing::StrictReadLine(in, 80), std::string(80, 'x'));
   EXPECT_EQ(listing::StrictReadLine(in, 80), "next");
+}
+
+// A line read as its head and its rest: the rest copied as it comes, in
+// pieces of the transfer buffer, so a line of any length goes through
+// whole; a rest left unread is skipped by the next head.
+TEST_F(TextFiles, LongLinesGoThroughWholeAsHeadAndRest) {
+  const std::string huge = std::string(3 * listing::kTransferBufferSize + 17, 'h');
+  const struct {
+    const char* what;
+    std::string line;
+    std::string end;
+  } cases[] = {
+      {"shorter than the head", "short", "\r\n"},
+      {"exactly the head", std::string(255, 'e'), "\n"},
+      {"one past the head", std::string(256, 'o'), "\r"},
+      {"several buffers long", huge, "\r\n"},
+      {"no end at the end of the file", std::string(1000, 'n'), ""},
+      {"ended by 1Ah", std::string(400, 'm'), "\x1A" "after"},
+  };
+  for (const auto& c : cases) {
+    for (size_t buffer : {size_t{0}, size_t{7}}) {
+      Put("LIST.TXT", c.line + c.end + (c.end.empty() || c.end[0] == '\x1A' ? "" : "next\r\n"));
+      TextFile in, out;
+      listing::BindPlain(in, "C:\\LIST.TXT");
+      listing::BindPlain(out, "C:\\COPY.TXT");
+      if (buffer != 0) in.buffer.assign(buffer, 0);
+      ASSERT_EQ(listing::OpenForReading(in), 0);
+      ASSERT_EQ(listing::CreateForWriting(out), 0);
+      std::string head;
+      ASSERT_EQ(listing::ReadLineHead(in, head, 255), 0);
+      EXPECT_EQ(head, c.line.substr(0, 255)) << c.what;
+      EXPECT_EQ(in.line_open, c.line.size() > 255) << c.what;
+      EXPECT_EQ(listing::WriteText(out, head), 0);
+      EXPECT_EQ(listing::CopyLineRest(in, out), 0);
+      EXPECT_FALSE(in.line_open);
+      EXPECT_EQ(listing::WriteText(out, "\r\n"), 0);
+      EXPECT_EQ(listing::Close(out), 0);
+      EXPECT_EQ(Get("COPY.TXT"), c.line + "\r\n") << c.what << ", buffer " << buffer;
+      // The transfer buffers stay their size: nothing of the line was held.
+      EXPECT_LE(out.buffer.size(), listing::kTransferBufferSize);
+      // Skipping instead: the next line is the one after.
+      ASSERT_EQ(listing::OpenForReading(in), 0);
+      ASSERT_EQ(listing::ReadLineHead(in, head, 80), 0);
+      std::string next;
+      ASSERT_EQ(listing::ReadLineHead(in, next, 255), 0);
+      bool at_end = false;
+      ASSERT_EQ(listing::AtEnd(in, at_end), 0);
+      EXPECT_EQ(next, c.end.empty() || c.end[0] == '\x1A' ? "" : "next") << c.what;
+      listing::Close(in);
+    }
+  }
 }
 
 // Line ends and long lines that straddle a refill of the transfer buffer.
@@ -185,34 +258,88 @@ TEST_F(TextFiles, WrittenLinesEndWithCrLf) {
   EXPECT_EQ(Get("NEW.TXT"), "");
 }
 
+// New text goes over the file's first 1Ah wherever it lies (readers end
+// the file there, so text behind it would never be seen), and begins a
+// new line when the last line has no end.
 TEST_F(TextFiles, AppendPoint) {
   const std::string block(128, 'b');
   const struct {
     const char* what;
     std::string before;
     std::string after;
+    listing::AppendPoint point;  // offset, end_mark, after_mark, line_end_added
   } cases[] = {
-      {"after CR LF 1Ah", "L1\r\n\x1A", "L1\r\nNEW\r\n"},
-      {"over the 1Ah and what follows it", "L1\r\n\x1Agarbage that would reappear",
-       "L1\r\nNEW\r\n"},
-      {"first 1Ah of the last block", "L1\r\n\x1A\x1A\x1A", "L1\r\nNEW\r\n"},
-      {"no 1Ah", "L1\r\n", "L1\r\nNEW\r\n"},
-      {"no line end", "L1", "L1NEW\r\n"},
-      {"empty file", "", "NEW\r\n"},
-      // Only the last 128-byte block is looked at.
-      {"1Ah in an earlier block", "A\x1A" + block, "A\x1A" + block + "NEW\r\n"},
-      {"1Ah at a block start", block + "\x1A", block + "NEW\r\n"},
+      {"after CR LF 1Ah", "L1\r\n\x1A", "L1\r\nNEW\r\n", {4, true, 0, false}},
+      {"over the 1Ah and what follows it", "L1\r\n\x1Agarbage that would reappear", "L1\r\nNEW\r\n",
+       {4, true, 27, false}},
+      {"first of several 1Ah", "L1\r\n\x1A\x1A\x1A", "L1\r\nNEW\r\n", {4, true, 2, false}},
+      {"no 1Ah", "L1\r\n", "L1\r\nNEW\r\n", {4, false, 0, false}},
+      {"after an LF", "L1\n", "L1\nNEW\r\n", {3, false, 0, false}},
+      {"after a CR", "L1\r", "L1\rNEW\r\n", {3, false, 0, false}},
+      {"no line end", "L1", "L1\r\nNEW\r\n", {2, false, 0, true}},
+      {"no line end before the 1Ah", "L1\x1Ax", "L1\r\nNEW\r\n", {2, true, 1, true}},
+      {"empty file", "", "NEW\r\n", {0, false, 0, false}},
+      {"only a 1Ah", "\x1A", "NEW\r\n", {0, true, 0, false}},
+      {"1Ah in an earlier block", "A\r\n\x1A" + block, "A\r\nNEW\r\n", {3, true, 128, false}},
+      {"1Ah at a block start", block + "\r\n\x1A", block + "\r\nNEW\r\n", {130, true, 0, false}},
   };
   for (const auto& c : cases) {
     Put("LIST.TXT", c.before);
     TextFile& file = listing::ListingIn();
     listing::BindShared(file, "C:\\LIST.TXT");
+    listing::AppendPoint foreseen;
+    ASSERT_EQ(listing::FindAppendPoint(file, foreseen), 0) << c.what;
+    EXPECT_EQ(Get("LIST.TXT"), c.before) << c.what;  // foreseeing writes nothing
     ASSERT_EQ(listing::OpenForAppending(file), 0) << c.what;
     EXPECT_EQ(file.state, listing::FileState::Output);
+    for (const listing::AppendPoint& point : {foreseen, file.appended}) {
+      EXPECT_EQ(point.offset, c.point.offset) << c.what;
+      EXPECT_EQ(point.end_mark, c.point.end_mark) << c.what;
+      EXPECT_EQ(point.after_mark, c.point.after_mark) << c.what;
+      EXPECT_EQ(point.line_end_added, c.point.line_end_added) << c.what;
+    }
     EXPECT_EQ(listing::WriteLine(file, "NEW"), 0);
     EXPECT_EQ(listing::Close(file), 0);
     EXPECT_EQ(Get("LIST.TXT"), c.after) << c.what;
   }
+}
+
+// A walk appends entry after entry: the first 1Ah is looked for once, then
+// known while the file is as the last append left it; a file changed by
+// anyone else is read again.
+TEST_F(TextFiles, AppendPointIsKnownAfterOwnAppendsAndLookedForAfterOthers) {
+  Put("LIST.TXT", std::string(200000, 'a') + "\r\n");
+  TextFile& file = listing::ListingIn();
+  listing::BindShared(file, "C:\\LIST.TXT");
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(listing::OpenForAppending(file), 0);
+    EXPECT_FALSE(file.appended.end_mark);
+    EXPECT_EQ(listing::WriteLine(file, "NEW" + std::to_string(i)), 0);
+    ASSERT_EQ(listing::Close(file), 0);
+  }
+  // Another program puts a 1Ah early on and text behind it, in place.
+  std::string bytes = Get("LIST.TXT");
+  bytes[10] = '\x1A';
+  {
+    std::fstream in_place(Host("LIST.TXT"), std::ios::in | std::ios::out | std::ios::binary);
+    in_place.seekp(10);
+    in_place.put('\x1A');
+  }
+  ASSERT_EQ(listing::OpenForAppending(file), 0);
+  EXPECT_TRUE(file.appended.end_mark);
+  EXPECT_EQ(file.appended.offset, 10u);
+  EXPECT_EQ(listing::WriteLine(file, "LAST"), 0);
+  ASSERT_EQ(listing::Close(file), 0);
+  EXPECT_EQ(Get("LIST.TXT"), std::string(10, 'a') + "\r\nLAST\r\n");
+  // Own text holding a 1Ah is looked for again too.
+  ASSERT_EQ(listing::OpenForAppending(file), 0);
+  EXPECT_EQ(listing::WriteLine(file, "X\x1AY"), 0);
+  ASSERT_EQ(listing::Close(file), 0);
+  ASSERT_EQ(listing::OpenForAppending(file), 0);
+  EXPECT_TRUE(file.appended.end_mark);
+  EXPECT_EQ(listing::WriteLine(file, "Z"), 0);
+  ASSERT_EQ(listing::Close(file), 0);
+  EXPECT_EQ(Get("LIST.TXT"), std::string(10, 'a') + "\r\nLAST\r\nX\r\nZ\r\n");
 }
 
 TEST_F(TextFiles, AppendToAMissingFileCreatesIt) {

@@ -317,14 +317,17 @@ file C:\FILES\ZUVEDEV.$$$ content="left over by a pass that died\r\n"
   EXPECT_FALSE(board_->Exists(kScratch));
 }
 
-TEST_F(VerifyPass, CopiedLinesAreCutEndInCrLfAndStopAtTheEndMark) {
+// Lines go through whole, however long, each ended by CR LF whatever ended
+// it (CR, a lone LF, nothing); nothing from the 1Ah on is copied.
+TEST_F(VerifyPass, CopiedLinesGoThroughWholeEndInCrLfAndStopAtTheEndMark) {
   const std::string entry = Head("A.ZIP", "    0,005  ", "01-01-99") + "desc";
   const std::string long_line(300, 'L');
+  const std::string long_entry = Head("A.ZIP", "    0,005  ", "01-01-99") + std::string(100000, 'D');
   Make("file C:\\FILES\\A.ZIP size=5\n");
-  board_->Write(kListing, "header\r\n" + long_line + "\r\n" + entry + "\r" + "lf\nonly\r\n" + entry +
-                              "\r\nno end at all\x1A" "after the mark\r\n");
-  listing::CheckListing(false, false);
-  EXPECT_EQ(Listing(), Lines({"header", long_line.substr(0, 255), entry, "lf\nonly", entry, "no end at all"}));
+  board_->Write(kListing, "header\r\n" + long_line + "\r\n" + entry + "\r" + "lf\nonly\r\n" + long_entry +
+                              "\n" + entry + "\r\nno end at all\x1A" "after the mark\r\n");
+  listing::CheckListing(true, false);
+  EXPECT_EQ(Listing(), Lines({"header", long_line, entry, "lf", "only", long_entry, entry, "no end at all"}));
 }
 
 TEST_F(VerifyPass, AListingThatCannotBeOpenedIsReportedAndLeftAlone) {

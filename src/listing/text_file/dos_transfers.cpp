@@ -1,7 +1,8 @@
 // The transfers both bindings use, and the append point.
-#include <array>
 #include <chrono>
+#include <cstring>
 #include <thread>
+#include <vector>
 
 #include "listing/text_file/text_file.h"
 #include "listing/text_file/dos_transfers.h"
@@ -13,7 +14,6 @@ namespace dos = platform::dos;
 
 namespace {
 constexpr uint8_t kEndOfFile = 0x1A;
-constexpr uint32_t kAppendBlock = 128;
 constexpr uint16_t kLastDeviceHandle = 4;
 
 using Clock = std::chrono::steady_clock;
@@ -51,6 +51,9 @@ uint16_t OutputTransfer(TextFile& file, const DosCalls& calls) {
   file.end = 0;
   if (file.write_failed) return dos::kDiskWriteError;
   if (count == 0) return 0;
+  if (file.requested == OpenKind::Append && std::memchr(file.buffer.data(), kEndOfFile, count) != nullptr) {
+    file.wrote_end_mark = true;
+  }
   uint32_t written = 0;
   const uint16_t code = calls.write(file.handle, file.buffer.data(), count, written);
   if (code == dos::kOk && written == count) return 0;
@@ -70,6 +73,7 @@ uint16_t OutputTransfer(TextFile& file, const DosCalls& calls) {
 
 uint16_t CloseTransfer(TextFile& file, const DosCalls& calls) {
   uint16_t code = dos::kOk;
+  if (file.handle != dos::kNoHandle && file.state == FileState::Output) RememberAppendEnd(file);
   if (file.handle != dos::kNoHandle && file.handle > kLastDeviceHandle) {
     code = calls.close(file.handle);
   }
@@ -101,7 +105,7 @@ uint16_t AppendOpen(TextFile& file, uint8_t mode, const DosCalls& calls) {
     code = calls.open(file.path, mode, file.handle);
     if (code == dos::kOk && !OpenedTheHeldFile(file)) code = dos::kFileNotFound;
     if (code == dos::kOk) {
-      code = SeekAppendPoint(file.handle, calls);
+      code = SeekAppendPoint(file, calls);
       if (code == dos::kOk) return code;
       // Writing at an unknown place could overwrite the listing.
     }
@@ -115,31 +119,103 @@ uint16_t AppendOpen(TextFile& file, uint8_t mode, const DosCalls& calls) {
   }
 }
 
-uint16_t SeekAppendPoint(uint16_t handle, const DosCalls& calls) {
-  uint32_t size = 0;
+namespace {
+
+constexpr uint8_t kCr = 0x0D;
+constexpr uint8_t kLf = 0x0A;
+constexpr uint32_t kScanPiece = 64 * 1024;
+
+// The first 1Ah of the file appended to last, so that a walk appending
+// entry after entry does not read the whole listing again for each. It
+// holds while the file is exactly as our own append left it (the same
+// identity: any other write changes its size or times).
+struct EndMarkMemo {
+  bool valid = false;
+  dos::FileIdentity identity;
+  uint32_t first_mark = 0;  // the size when the file holds none
+};
+
+EndMarkMemo& Memo() {
+  static EndMarkMemo memo;
+  return memo;
+}
+
+// The offset of the file's first 1Ah, or its size when it holds none.
+uint16_t FindFirstMark(uint16_t handle, uint32_t size, const DosCalls& calls, uint32_t& mark) {
+  mark = size;
+  dos::FileIdentity identity;
+  const bool known = dos::IdentifyHandle(handle, identity) == dos::kOk;
+  if (known && Memo().valid && Memo().identity == identity) {
+    mark = Memo().first_mark;
+    return 0;
+  }
+  uint32_t at = 0;
+  if (uint16_t code = calls.seek(handle, 0, dos::kSeekFromStart, at)) return code;
+  std::vector<uint8_t> piece(kScanPiece);
+  for (uint32_t offset = 0; offset < size;) {
+    uint32_t got = 0;
+    if (uint16_t code = calls.read(handle, piece.data(), kScanPiece, got)) return code;
+    if (got == 0) break;
+    if (const void* found = std::memchr(piece.data(), kEndOfFile, got)) {
+      mark = offset + static_cast<uint32_t>(static_cast<const uint8_t*>(found) - piece.data());
+      break;
+    }
+    offset += got;
+  }
+  return 0;
+}
+
+}  // namespace
+
+// Where appended text goes in the open file, and what it meets there.
+uint16_t LocateAppendPoint(uint16_t handle, const DosCalls& calls, uint32_t& size, AppendPoint& point) {
+  point = AppendPoint{};
+  size = 0;
   if (uint16_t code = calls.seek(handle, 0, dos::kSeekFromEnd, size)) return code;
   if (size == 0) return 0;
-  // The last 128-byte block, in full 32 bits: files of 16 MiB and more are
-  // continued at their real end too.
-  uint32_t point = (size - 1) & ~(kAppendBlock - 1);
+  uint32_t mark = size;
+  if (uint16_t code = FindFirstMark(handle, size, calls, mark)) return code;
+  point.offset = mark;
+  point.end_mark = mark < size;
+  point.after_mark = point.end_mark ? size - mark - 1 : 0;
+  if (mark > 0) {
+    uint32_t at = 0;
+    uint8_t before = 0;
+    uint32_t got = 0;
+    if (uint16_t code = calls.seek(handle, static_cast<int32_t>(mark - 1), dos::kSeekFromStart, at)) return code;
+    if (uint16_t code = calls.read(handle, &before, 1, got)) return code;
+    point.line_end_added = got == 1 && before != kCr && before != kLf;
+  }
+  return 0;
+}
+
+uint16_t SeekAppendPoint(TextFile& file, const DosCalls& calls) {
+  const uint16_t handle = file.handle;
+  uint32_t size = 0;
+  AppendPoint& point = file.appended;
+  if (uint16_t code = LocateAppendPoint(handle, calls, size, point)) return code;
   uint32_t at = 0;
-  if (uint16_t code = calls.seek(handle, static_cast<int32_t>(point), dos::kSeekFromStart, at)) {
+  if (uint16_t code = calls.seek(handle, static_cast<int32_t>(point.offset), dos::kSeekFromStart, at)) {
     return code;
   }
-  std::array<uint8_t, kAppendBlock> block{};
-  uint32_t got = 0;
-  if (uint16_t code = calls.read(handle, block.data(), kAppendBlock, got)) return code;
-  for (uint32_t i = 0; i < got && block[i] != kEndOfFile; ++i) ++point;
-  if (uint16_t code = calls.seek(handle, static_cast<int32_t>(point), dos::kSeekFromStart, at)) {
-    return code;
-  }
-  if (point < size) {
+  if (point.end_mark) {
     // The new text replaces the 1Ah and everything after it; without the
     // cut, old bytes behind a shorter new text would show up as lines.
     uint32_t none = 0;
-    if (uint16_t code = calls.write(handle, block.data(), 0, none)) return code;
+    uint8_t nothing = 0;
+    if (uint16_t code = calls.write(handle, &nothing, 0, none)) return code;
   }
+  // A last line without its end would run on into the first new line.
+  file.line_start_pending = point.line_end_added;
   return 0;
+}
+
+void RememberAppendEnd(const TextFile& file) {
+  Memo().valid = false;
+  if (file.requested != OpenKind::Append || file.write_failed || file.wrote_end_mark) return;
+  dos::FileIdentity identity;
+  if (dos::IdentifyHandle(file.handle, identity) != dos::kOk) return;
+  Memo() = EndMarkMemo{true, identity, static_cast<uint32_t>(identity.size)};
 }
 
 void PrepareBinding(TextFile& file, std::string_view path, Binding binding) {
@@ -156,9 +232,28 @@ void PrepareBinding(TextFile& file, std::string_view path, Binding binding) {
   file.position = 0;
   file.end = 0;
   file.next_read_at = 0;
+  file.line_open = false;
+  file.line_start_pending = false;
   file.path = std::string(path);
   file.path_too_long = path.size() > kMaxPathLength;
   file.write_failed = false;
 }
 
 }  // namespace listing::detail
+
+namespace listing {
+
+uint16_t FindAppendPoint(TextFile& file, AppendPoint& point) {
+  namespace dos = platform::dos;
+  point = AppendPoint{};
+  if (uint16_t code = OpenForReading(file)) return code;
+  // Reading only, straight through DOS: no binding's bookkeeping to keep.
+  constexpr detail::DosCalls kDirect{dos::OpenFile, nullptr, dos::ReadFile, dos::WriteFile, dos::SeekFile,
+                                     dos::CloseFile};
+  uint32_t size = 0;
+  const uint16_t code = detail::LocateAppendPoint(file.handle, kDirect, size, point);
+  Close(file);
+  return code;
+}
+
+}  // namespace listing

@@ -32,10 +32,17 @@ uint16_t CloseTransfer(TextFile& file, const DosCalls& dos);
 // failure neither is left.
 uint16_t AppendOpen(TextFile& file, uint8_t mode, const DosCalls& dos);
 
-// Moves the handle to where appended text goes: over the first 1Ah of the
-// file's last 128-byte block, or its end. Whatever followed is cut off so it
-// cannot reappear after the new text.
-uint16_t SeekAppendPoint(uint16_t handle, const DosCalls& dos);
+// Moves the file's handle to where appended text goes: over the file's
+// first 1Ah, or its end. Whatever followed is cut off so it cannot
+// reappear after the new text. Sets file.appended, and a new line to begin
+// first when the last line has no end.
+uint16_t SeekAppendPoint(TextFile& file, const DosCalls& dos);
+// At the close of an append: where the file's first 1Ah lies now, for the
+// next append to the same file.
+void RememberAppendEnd(const TextFile& file);
+// Where appended text goes in the file open on `handle`, and what it
+// meets there; `size` is the file's. The handle is left anywhere.
+uint16_t LocateAppendPoint(uint16_t handle, const DosCalls& dos, uint32_t& size, AppendPoint& point);
 
 // Sizes the buffer on binding and resets the per-opening fields.
 void PrepareBinding(TextFile& file, std::string_view path, Binding binding);

@@ -23,6 +23,11 @@ uint16_t Open(TextFile& file, OpenKind kind) {
   file.end = 0;
   file.next_read_at = 0;
   file.write_failed = false;
+  file.line_open = false;
+  file.line_end = LineEnd::None;
+  file.line_start_pending = false;
+  file.wrote_end_mark = false;
+  file.appended = AppendPoint{};
   file.requested = kind;
   file.state = kind == OpenKind::Read ? FileState::Input : FileState::Output;
   const uint16_t code = file.handlers.open(file);
@@ -53,6 +58,13 @@ uint16_t ReadOffset(TextFile& file, uint32_t& offset) {
 
 uint16_t SeekToOffset(TextFile& file, uint32_t offset) {
   if (file.state != FileState::Input) return dos::kFileNotOpen;
+  file.line_open = false;
+  // Within what the buffer holds from this opening: no DOS call.
+  const uint32_t buffer_start = file.next_read_at - file.end;
+  if (file.end > 0 && offset >= buffer_start && offset < file.next_read_at) {
+    file.position = offset - buffer_start;
+    return 0;
+  }
   uint32_t at = 0;
   file.position = 0;
   file.end = 0;

@@ -1,7 +1,8 @@
 #pragma once
 // Text files as the passes see them: opens for reading, creating and
-// appending, and the line layer (255-character lines, CR or CR LF ends, 1Ah
-// ends the file), over a binding that says how the file is opened.
+// appending, and the line layer (CR, CR LF or a lone LF ends a line, 1Ah
+// ends the file; a line of any length is read as its head and a rest that
+// is skipped or copied), over a binding that says how the file is opened.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -21,6 +22,20 @@ constexpr uint16_t kFileNotAssigned = 102;
 constexpr size_t kMaxPathLength = 64;
 // The transfer buffer: one DOS read or write per this many bytes.
 constexpr size_t kTransferBufferSize = 64 * 1024;
+
+// What ended the line read last: None is the end of the file, EndMark a
+// 1Ah (which stays, ending the file for every later read).
+enum class LineEnd : uint8_t { CrLf, Cr, Lf, None, EndMark };
+
+// Where an open for appending put the new text: at the file's first 1Ah
+// (which goes, with everything after it) or at its end; and whether it
+// begins a new line first because the last line had no end.
+struct AppendPoint {
+  uint32_t offset = 0;
+  bool end_mark = false;       // a 1Ah was there
+  uint32_t after_mark = 0;     // bytes after it, cut off with it
+  bool line_end_added = false; // CR LF goes before the first new text
+};
 
 struct TextFile;
 using TextFileHandler = uint16_t (*)(TextFile&);
@@ -54,6 +69,12 @@ struct TextFile {
   // An open for appending holds the file (listing_hold.h) until it is
   // closed, so that no replace of it comes between.
   platform::dos::FileHold hold;
+  AppendPoint appended;             // where the last open for appending began
+  bool line_start_pending = false;  // CR LF still to go before the first text
+  bool wrote_end_mark = false;      // an append's text held a 1Ah
+  // Reading: the line taken last, and whether its rest is still to come.
+  LineEnd line_end = LineEnd::None;
+  bool line_open = false;
 };
 
 // A file is bound before it is opened: shared_access.h for the listing as
@@ -84,10 +105,24 @@ uint16_t SeekToOffset(TextFile& file, uint32_t offset);
 // The identity of the file open now.
 uint16_t IdentifyOpenFile(const TextFile& file, platform::dos::FileIdentity& identity);
 
+// Where an append to the file would go, without writing: for a run that
+// only tells what it would do. Opens the file for reading through its
+// binding and closes it again. A missing file gives 2 or 3.
+uint16_t FindAppendPoint(TextFile& file, AppendPoint& point);
+
 // Line layer. ReadLine stores at most `capacity` characters of the line and
 // skips the rest; WriteLine adds CR LF. A short or failed write is error 101.
+// file.line_end tells how the line ended.
 uint16_t ReadLine(TextFile& file, std::string& line, size_t capacity = 255);
+// A line of any length in constant memory: its first `capacity`
+// characters, then (file.line_open) the rest, skipped or copied to `out`
+// as it comes, without its end. Reading the next head skips a rest left.
+uint16_t ReadLineHead(TextFile& file, std::string& head, size_t capacity);
+uint16_t SkipLineRest(TextFile& file);
+uint16_t CopyLineRest(TextFile& file, TextFile& out);
 uint16_t WriteLine(TextFile& file, std::string_view line);
+// Text without a line end: the head of a line whose rest is copied after it.
+uint16_t WriteText(TextFile& file, std::string_view text);
 // Writes several lines as one piece, so a reader or a crash never sees part.
 uint16_t WriteLines(TextFile& file, const std::vector<std::string>& lines);
 uint16_t AtEnd(TextFile& file, bool& at_end);

@@ -86,7 +86,8 @@ Outcome OutcomeOf(const AreaTally& area) {
   if (!area.error.empty()) return Outcome::Failed;
   if (area.passed_over == PassedOver::NoListing) return Outcome::NoListing;
   if (area.passed_over == PassedOver::DirectoryMissing) return Outcome::DirectoryMissing;
-  if (area.missing + area.skipped + area.unreadable > 0) return Outcome::NeedsAttention;
+  // Text behind a 1Ah is gone from the listing for good: worth a look.
+  if (area.missing + area.skipped + area.unreadable > 0 || area.after_mark > 0) return Outcome::NeedsAttention;
   return Outcome::Ok;
 }
 
@@ -112,6 +113,26 @@ std::string_view OutcomeToken(Outcome outcome) {
   return "ok";
 }
 
+// "the end-of-file mark and the 87 bytes after it"
+std::string EndMarkText(uint32_t after_mark) {
+  std::string text = "the end-of-file mark (1Ah)";
+  if (after_mark > 0) text += " and the " + Counted(after_mark, "byte", "bytes") + " after it";
+  return text;
+}
+
+// Changes to the listing's bytes besides its entries, for the summary.
+void CountRewrite(std::string& counts, const AreaTally& area) {
+  if (area.line_ends > 0) Count(counts, Counted(area.line_ends, "line end", "line ends") + " made CR LF");
+  if (area.blank_lines > 0) Count(counts, Counted(area.blank_lines, "blank line", "blank lines") + " dropped");
+  if (area.end_mark) Count(counts, EndMarkText(area.after_mark) + " dropped");
+}
+
+// Does the report name any change of the listing's bytes?
+bool NamesAChange(const AreaTally& area) {
+  return area.purged + area.sizes + area.dates + area.line_ends + area.blank_lines > 0 || area.end_mark ||
+         area.order_changed;
+}
+
 std::string Counts(const Report& report, Outcome outcome) {
   const AreaTally& area = report.area;
   const std::string& command = report.output.command;
@@ -124,16 +145,19 @@ std::string Counts(const Report& report, Outcome outcome) {
     if (area.missing > 0) Count(counts, std::to_string(area.missing) + " missing and kept");
     if (area.sizes > 0) Count(counts, Counted(area.sizes, "size changed", "sizes changed"));
     if (area.dates > 0) Count(counts, Counted(area.dates, "date changed", "dates changed"));
+    CountRewrite(counts, area);
   } else if (command == "sort") {
     if (outcome == Outcome::Failed) return "the listing was not changed";
     counts = Counted(area.sorted, "entry ", "entries ") + SortOrder(report) +
              (area.order_changed ? ", order changed" : ", already in order");
+    CountRewrite(counts, area);
   } else {
     if (outcome == Outcome::Failed && area.added == 0) return "nothing was added";
     Count(counts, Counted(area.files, "file", "files"));
     Count(counts, std::to_string(area.added) + " added");
     if (area.skipped > 0) Count(counts, std::to_string(area.skipped) + " skipped");
     if (const uint32_t listed = AlreadyListed(area); listed > 0) Count(counts, std::to_string(listed) + " already listed");
+    CountRewrite(counts, area);
   }
   if (area.excluded > 0) Count(counts, std::to_string(area.excluded) + " excluded");
   if (area.unreadable > 0) Count(counts, Counted(area.unreadable, "description line unreadable", "description lines unreadable"));
@@ -153,9 +177,18 @@ std::string SummaryText(const Report& report, Outcome outcome) {
   if (!counts.empty()) text += "; " + counts;
   const bool changes_nothing_anyway = outcome == Outcome::NoListing || outcome == Outcome::DirectoryMissing ||
                                       (outcome == Outcome::Failed && report.output.command != "add");
+  // A dry run's verify or sort wrote its new copy and compared it with the
+  // listing: "not changed" only when a real run leaves every byte as it is.
   if (report.dry_run && !changes_nothing_anyway) {
-    text += report.output.command == "add" ? " (dry run: nothing was written)"
-                                           : " (dry run: the listing was not changed)";
+    if (report.output.command == "add") {
+      text += " (dry run: nothing was written)";
+    } else if (area.rewrite_known && !area.rewritten) {
+      text += " (dry run: not changed; a real run leaves every byte as it is)";
+    } else if (area.rewrite_known) {
+      text += " (dry run: left as it is; a real run changes what is reported)";
+    } else {
+      text += " (dry run: the listing was left as it is)";
+    }
   }
   return text;
 }
@@ -177,6 +210,16 @@ std::string SummaryJson(const Report& report, Outcome outcome) {
     json.Number("invisible", area.invisible);
   }
   if (command != "sort") json.Number("unreadable", area.unreadable);
+  json.Number("line_ends", area.line_ends);
+  if (command == "sort") json.Number("blank_lines", area.blank_lines);
+  json.Bool("end_mark", area.end_mark).Number("bytes_after_mark", area.after_mark);
+  if (command != "add") {
+    if (area.rewrite_known) {
+      json.Bool("rewritten", area.rewritten);
+    } else {
+      json.Null("rewritten");
+    }
+  }
   return json.Json();
 }
 
@@ -238,8 +281,11 @@ void TellEvent(Report& report, const listing::PassEvent& event) {
       ++(size ? area.sizes : area.dates);
       JsonObject json = Event(report, size ? "size" : "date");
       json.Text("file", name).Text("before", event.before).Text("after", event.after);
+      // The column's text may stay while its blanks move.
       Add(report, LineKind::Change, size ? "SIZE" : "DATE",
-          name + " " + std::string(event.before) + " -> " + std::string(event.after), json);
+          name + " " + std::string(event.before) + " -> " + std::string(event.after) +
+              (event.before == event.after ? " (blanks only)" : ""),
+          json);
       break;
     }
     case PassEventKind::EntriesSorted: {
@@ -277,6 +323,36 @@ void TellEvent(Report& report, const listing::PassEvent& event) {
     case PassEventKind::LeftOutByMasks:
       ++area.excluded;
       AddFileLine(report, LineKind::Detail, "EXCLUDED", "excluded", name);
+      break;
+    case PassEventKind::LineEndsRewritten: {
+      area.line_ends += event.count;
+      JsonObject json = Event(report, "line_ends");
+      json.Text("listing", name).Number("count", event.count);
+      Add(report, LineKind::Change, "ENDS",
+          name + " " + Counted(event.count, "line end", "line ends") + " made CR LF", json);
+      break;
+    }
+    case PassEventKind::BlankLinesDropped: {
+      area.blank_lines += event.count;
+      JsonObject json = Event(report, "blank_lines");
+      json.Text("listing", name).Number("count", event.count);
+      Add(report, LineKind::Change, "BLANKS",
+          name + " " + Counted(event.count, "blank line", "blank lines") + " under entries dropped", json);
+      break;
+    }
+    case PassEventKind::TailDropped: {
+      area.end_mark = true;
+      area.after_mark = event.count;
+      JsonObject json = Event(report, "tail");
+      json.Text("listing", name).Number("bytes_after_mark", event.count);
+      // A lone 1Ah at the end hides nothing; text behind one is lost.
+      Add(report, event.count > 0 ? LineKind::Problem : LineKind::Change, "TAIL",
+          name + " ends at " + EndMarkText(event.count) + ": dropped", json);
+      break;
+    }
+    case PassEventKind::ListingRewritten:
+      area.rewrite_known = true;
+      area.rewritten = event.changed;
       break;
     case PassEventKind::Error:
       if (area.error.empty()) {
@@ -334,6 +410,13 @@ void TellUnreadable(Report& report, bool area, std::string_view file_shown,
 void EndArea(Report& report) {
   EndBar(report);
   AreaTally& area = report.area;
+  // Every changed byte is named: should the report hold no cause for a
+  // difference the comparison found, it says so as it stands.
+  if (area.rewrite_known && area.rewritten && !NamesAChange(area)) {
+    JsonObject json = Event(report, "rewritten");
+    json.Text("listing", area.listing);
+    Add(report, LineKind::Change, "REWRITTEN", area.listing + " bytes changed beyond the lines above", json);
+  }
   const Outcome outcome = OutcomeOf(area);
   const bool failed = outcome == Outcome::Failed;
   // A verify or sort that failed left the listing as it was: what it would

@@ -1,7 +1,8 @@
 #pragma once
 // What a run without a screen reports: one line per entry or file that
 // changes or needs attention, its status word first (ADDED, SKIPPED,
-// PURGED, MISSING, SIZE, DATE, SORTED, ERROR, UNREADABLE) and the area's
+// PURGED, MISSING, SIZE, DATE, SORTED, ENDS, BLANKS, TAIL, REWRITTEN,
+// ERROR, UNREADABLE) and the area's
 // number next; with --verbose also CHECKED and EXCLUDED for every file
 // looked at or left out; then a summary line per area beginning with AREA.
 // Each line has its JSON object beside it (the man page documents the
@@ -52,6 +53,11 @@ struct AreaTally {
   uint32_t files = 0, added = 0, skipped = 0, sorted = 0, excluded = 0, unreadable = 0;
   uint32_t invisible = 0;  // host files whose names are no 8.3 names
   bool order_changed = false;
+  // What a rewrite or an append changes besides entries.
+  uint32_t line_ends = 0, blank_lines = 0;
+  bool end_mark = false;    // a 1Ah ended the listing and goes
+  uint32_t after_mark = 0;  // bytes after it, gone with it
+  bool rewrite_known = false, rewritten = false;  // does the new copy differ in any byte
   PassedOver passed_over = PassedOver::No;
   std::string error_file;  // the first failure: the file it is about
   std::string error;       // and what failed; empty: none

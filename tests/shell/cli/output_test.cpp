@@ -107,7 +107,8 @@ TEST_F(CliOutputTest, JsonGivesOneObjectALineWithTheDocumentedFields) {
   ASSERT_EQ(objects.size(), 6u) << run.out;
   EXPECT_EQ(objects[0], json::parse(R"j({"event":"area","command":"verify",
       "area":{"number":1,"name":"Tidy","kind":"disk"},"outcome":"ok","listing":"C:\\TIDY\\ZUVEDEV.BBS",
-      "dry_run":false,"checked":1,"purged":0,"missing":0,"sizes":0,"dates":0,"excluded":0,"unreadable":0})j"));
+      "dry_run":false,"checked":1,"purged":0,"missing":0,"sizes":0,"dates":0,"excluded":0,"unreadable":0,
+      "line_ends":0,"end_mark":false,"bytes_after_mark":0,"rewritten":false})j"));
   EXPECT_EQ(objects[1], json::parse(R"j({"event":"purged","command":"verify",
       "area":{"number":2,"name":"Busy \u00e9t\u00e9","kind":"disk"},"file":"GONE.TXT"})j"));
   EXPECT_EQ(objects[2]["event"], "size");
@@ -119,7 +120,8 @@ TEST_F(CliOutputTest, JsonGivesOneObjectALineWithTheDocumentedFields) {
   EXPECT_EQ(objects[3]["sizes"], 1);
   EXPECT_EQ(objects[4], json::parse(R"j({"event":"area","command":"verify",
       "area":{"number":3,"name":"Empty","kind":"disk"},"outcome":"no_listing_yet","listing":"C:\\EMPTY\\ZUVEDEV.BBS",
-      "dry_run":false,"checked":0,"purged":0,"missing":0,"sizes":0,"dates":0,"excluded":0,"unreadable":0})j"));
+      "dry_run":false,"checked":0,"purged":0,"missing":0,"sizes":0,"dates":0,"excluded":0,"unreadable":0,
+      "line_ends":0,"end_mark":false,"bytes_after_mark":0,"rewritten":null})j"));
   EXPECT_EQ(objects[5]["area"], json::parse(R"j({"number":4,"name":"Disc","kind":"cd-rom"})j"));
   EXPECT_EQ(objects[5]["listing"], "C:\\BBS\\CDLIST\\ZUVEDEV.4");
   EXPECT_EQ(run.err, "");

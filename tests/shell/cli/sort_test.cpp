@@ -62,7 +62,7 @@ TEST_F(CliSortTest, EachCriterionAndOrderWritesWhatTheMenuWrites) {
     }();
     EXPECT_EQ(by_cli.substr(header.size(), c.first_entry.size()), c.first_entry) << c.keys;
     EXPECT_EQ(run.code, 0) << c.keys;
-    EXPECT_EQ(Lines(run.out).size(), 2u) << run.out;
+    EXPECT_EQ(Lines(run.out).size(), 3u) << run.out;  // the blank line, the order, the area
   }
 }
 
@@ -71,8 +71,10 @@ TEST_F(CliSortTest, TheReportSaysHowManyEntriesAndWhetherAnyMoved) {
   CliRun run = Cli({"sort", "all", "--by=name"});
   // A listing already in order is no change: only its summary says so.
   EXPECT_EQ(Lines(run.out), (std::vector<std::string>{
+                                "BLANKS 1 C:\\FILES\\ZUVEDEV.BBS 1 blank line under entries dropped",
                                 "SORTED 1 4 entries by name, ascending, order changed",
-                                "AREA 1 \"Uploads\" sort: ok; 4 entries by name, ascending, order changed",
+                                "AREA 1 \"Uploads\" sort: ok; 4 entries by name, ascending, order changed, "
+                                "1 blank line dropped",
                                 "AREA 2 \"Disc\" sort: ok; 2 entries by name, ascending, already in order",
                             }));
   EXPECT_EQ(run.code, 0);
@@ -87,10 +89,11 @@ TEST_F(CliSortTest, ADryRunLeavesEveryFileAndTimeAloneAndNoScratchFileBehind) {
   const TreeState before = Snapshot(board_->root());
   CliRun run = Cli({"sort", "1-2", "--by=date", "--descending", "--dry-run"});
   EXPECT_EQ(Snapshot(board_->root()), before);
-  EXPECT_EQ(Lines(run.out)[0], "SORTED 1 4 entries by date, descending, order changed");
-  EXPECT_EQ(Lines(run.out)[1],
-            "AREA 1 \"Uploads\" sort: ok; 4 entries by date, descending, order changed "
-            "(dry run: the listing was not changed)");
+  EXPECT_EQ(Lines(run.out)[0], "BLANKS 1 C:\\FILES\\ZUVEDEV.BBS 1 blank line under entries dropped");
+  EXPECT_EQ(Lines(run.out)[1], "SORTED 1 4 entries by date, descending, order changed");
+  EXPECT_EQ(Lines(run.out)[2],
+            "AREA 1 \"Uploads\" sort: ok; 4 entries by date, descending, order changed, 1 blank line dropped "
+            "(dry run: left as it is; a real run changes what is reported)");
   EXPECT_EQ(run.code, 0);
 }
 

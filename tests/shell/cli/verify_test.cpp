@@ -196,9 +196,10 @@ TEST_F(CliVerifyTest, ADryRunReportsTheSameChangesAndLeavesEveryFileAndTimeAlone
   EXPECT_EQ(Snapshot(board_->root()), before);
   const std::vector<std::string> dry = Lines(run.out);
   ASSERT_EQ(dry.size(), real.size()) << run.out;
+  // Areas 1 and 3 change: the dry run says so, and leaves them as they are.
   for (size_t i = 0; i < real.size(); ++i) {
     if (real[i].rfind("AREA ", 0) == 0 && real[i].find("failed") == std::string::npos) {
-      EXPECT_EQ(dry[i], real[i] + " (dry run: the listing was not changed)");
+      EXPECT_EQ(dry[i], real[i] + " (dry run: left as it is; a real run changes what is reported)");
     } else {
       EXPECT_EQ(dry[i], real[i]);
     }
