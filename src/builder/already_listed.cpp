@@ -12,24 +12,25 @@ namespace {
 constexpr size_t kLineLookedAt = 80;
 constexpr size_t kNameColumns = 12;
 
-std::string_view NameColumns(std::string_view line) {
-  return line.substr(0, std::min(line.size(), kNameColumns));
+// What may stand next to a name and still leave it whole: anything that
+// cannot be part of a DOS name.
+bool CanBePartOfAName(unsigned char c) {
+  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c >= 0x80) return true;
+  switch (c) {
+    case '!': case '#': case '$': case '%': case '&': case '\'': case '(': case ')':
+    case '-': case '@': case '^': case '_': case '`': case '{': case '}': case '~': case '.':
+      return true;
+    default:
+      return false;
+  }
 }
 
-// Among sorted suffixes, the first one not below the name begins with the
-// name if any does.
-bool BeginsWith(std::string_view suffix, std::string_view name) {
-  return suffix.substr(0, name.size()) == name;
-}
-
-bool BeginsSome(const std::vector<std::string_view>& sorted, std::string_view name) {
-  auto it = std::lower_bound(sorted.begin(), sorted.end(), name);
-  return it != sorted.end() && BeginsWith(*it, name);
-}
-
-bool BeginsSome(const std::set<std::string, std::less<>>& sorted, std::string_view name) {
-  auto it = sorted.lower_bound(name);
-  return it != sorted.end() && BeginsWith(*it, name);
+std::string UpperCase(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
 }
 
 void Check(uint16_t code) {
@@ -38,8 +39,29 @@ void Check(uint16_t code) {
 
 }  // namespace
 
+void ListedNames::NamesOf(std::string_view line, std::vector<Name>& names) {
+  const std::string_view columns = line.substr(0, std::min(line.size(), kNameColumns));
+  size_t start = 0;
+  while (start < columns.size()) {
+    if (!CanBePartOfAName(static_cast<unsigned char>(columns[start]))) {
+      ++start;
+      continue;
+    }
+    size_t end = start;
+    while (end < columns.size() && CanBePartOfAName(static_cast<unsigned char>(columns[end]))) ++end;
+    const std::string word = UpperCase(columns.substr(start, end - start));
+    // Names of the directory walk are 8.3 names; no other word can match.
+    if (platform::dos::IsDosName(word)) {
+      Name name;
+      std::copy(word.begin(), word.end(), name.bytes.begin());
+      name.length = static_cast<uint8_t>(word.size());
+      names.push_back(name);
+    }
+    start = end;
+  }
+}
+
 void ListedNames::Clear() {
-  columns_.clear();
   loaded_.clear();
   added_.clear();
   read_before_ = false;
@@ -48,15 +70,11 @@ void ListedNames::Clear() {
   last_line_at_ = 0;
 }
 
-void ListedNames::IndexWhole(std::string columns, const std::vector<std::pair<size_t, size_t>>& spans) {
-  columns_ = std::move(columns);
-  std::string_view all = columns_;
-  for (auto [offset, length] : spans) {
-    for (size_t start = 0; start < length; ++start) {
-      loaded_.push_back(all.substr(offset + start, length - start));
-    }
-  }
-  std::sort(loaded_.begin(), loaded_.end());
+void ListedNames::IndexWhole(std::vector<Name> names) {
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  names.shrink_to_fit();
+  loaded_ = std::move(names);
 }
 
 // The same file, not shorter than where we stopped, and its last line as
@@ -90,16 +108,13 @@ void ListedNames::Refresh() {
     Clear();
     Check(listing::SeekToOffset(file, 0));
   }
-  std::string columns;
-  std::vector<std::pair<size_t, size_t>> spans;  // offset, length in columns
+  std::vector<Name> names;
   while (!listing::StrictAtEnd(file)) {
     uint32_t at = 0;
     Check(listing::ReadOffset(file, at));
     std::string line = listing::StrictReadLine(file, kLineLookedAt);
     if (whole) {
-      std::string_view name_columns = NameColumns(line);
-      spans.emplace_back(columns.size(), name_columns.size());
-      columns += name_columns;
+      NamesOf(line, names);
     } else {
       Add(line);
     }
@@ -107,7 +122,7 @@ void ListedNames::Refresh() {
     last_line_ = std::move(line);
     has_last_line_ = true;
   }
-  if (whole) IndexWhole(std::move(columns), spans);
+  if (whole) IndexWhole(std::move(names));
   read_before_ = true;
   source_ = now;
   listing::CloseListingIn();
@@ -128,13 +143,18 @@ void ListedNames::TakeOwnAppend(const std::vector<std::string>& lines) {
 }
 
 void ListedNames::Add(std::string_view line) {
-  std::string_view columns = NameColumns(line);
-  for (size_t start = 0; start < columns.size(); ++start) added_.emplace(columns.substr(start));
+  std::vector<Name> names;
+  NamesOf(line, names);
+  added_.insert(names.begin(), names.end());
 }
 
 bool ListedNames::Contains(std::string_view name) const {
-  if (name.empty()) return false;
-  return BeginsSome(loaded_, name) || BeginsSome(added_, name);
+  if (name.empty() || name.size() > kNameColumns) return false;
+  Name wanted;
+  const std::string upper = UpperCase(name);
+  std::copy(upper.begin(), upper.end(), wanted.bytes.begin());
+  wanted.length = static_cast<uint8_t>(upper.size());
+  return std::binary_search(loaded_.begin(), loaded_.end(), wanted) || added_.count(wanted) > 0;
 }
 
 }  // namespace builder

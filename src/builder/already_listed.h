@@ -1,6 +1,11 @@
 #pragma once
-// The already-listed test of the Create/Append walk: is a file's name
-// anywhere within the first 12 characters of some line of the listing?
+// The already-listed test of the Create/Append walk: does a file's name
+// stand as a whole name within the first 12 characters of some line of the
+// listing? Whole: no character that can be part of a DOS name (letters,
+// digits, the DOS name punctuation, bytes 80h-FFh, the point) right before
+// or after it, so A.ZIP is not hidden by BA.ZIP nor WAD.ZIP by DOOMWAD.ZIP;
+// the case of letters does not matter, so c.zip lists C.ZIP; a marker such
+// as * or + in front still lists the name. Every line takes part.
 // Other copies of the program may append to the listing while the walk
 // runs, so the index is brought up to date before each test: it reads only
 // what was added since it last looked (from the start of the last line it
@@ -8,6 +13,7 @@
 // again when it is another file or was rewritten; while the listing's
 // identity (inode, size, times) stays as it was, it only looks at it. The
 // whole walk thus costs files plus lines instead of files times lines.
+#include <array>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -34,15 +40,20 @@ class ListedNames {
   bool Contains(std::string_view name) const;
 
  private:
-  // The test's rule, over what was read: every suffix of every line's
-  // first 12 characters; a name occurs in a line exactly when it begins
-  // one of them. A whole reading's suffixes are views into one block,
-  // sorted once; the few added later go in a set.
+  // The test's rule, over what was read: the whole names of every line's
+  // first 12 characters, upper-cased; a file is listed when its name is
+  // one of them. Only names a directory search can give are kept. A whole
+  // reading's names are one sorted block; the few added later go in a set.
+  struct Name {
+    std::array<char, 12> bytes{};
+    uint8_t length = 0;
+    auto operator<=>(const Name&) const = default;
+  };
+  static void NamesOf(std::string_view line, std::vector<Name>& names);
   void Clear();
-  void IndexWhole(std::string columns, const std::vector<std::pair<size_t, size_t>>& spans);
-  std::string columns_;
-  std::vector<std::string_view> loaded_;
-  std::set<std::string, std::less<>> added_;
+  void IndexWhole(std::vector<Name> names);
+  std::vector<Name> loaded_;
+  std::set<Name> added_;
 
   // How far the listing was read, to take in only what comes after.
   bool ContinuesWhatWasRead(const platform::dos::FileIdentity& now);

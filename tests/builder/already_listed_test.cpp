@@ -1,5 +1,6 @@
 // The already-listed index brought up to date: what other copies append is
-// taken in, a listing replaced or rewritten in place is read whole again.
+// taken in, a listing replaced or rewritten in place is read whole again;
+// and the rule by which a name counts as listed.
 #include "builder/already_listed.h"
 
 #include <gtest/gtest.h>
@@ -51,7 +52,7 @@ TEST_F(ListedNamesTest, ALastLineWithoutItsEndIsReadAgainWhole) {
   Start("Header\r\nAB");
   Append("X.ZIP     1\r\n");
   names_.Refresh();
-  EXPECT_TRUE(names_.Contains("BX.ZIP"));
+  EXPECT_TRUE(names_.Contains("ABX.ZIP"));
   // A lone CR at the end, its LF written later, makes no empty line.
   Start("Header\r\nC.ZIP\r");
   Append("\nD.ZIP\r\n");
@@ -78,6 +79,43 @@ TEST_F(ListedNamesTest, AListingReplacedOrRewrittenIsReadWholeAgain) {
   EXPECT_TRUE(names_.Contains("D.ZIP"));
   EXPECT_FALSE(names_.Contains("C.ZIP"));
   EXPECT_FALSE(names_.Contains("A.ZIP"));
+}
+
+// The rule: a name counts as listed when it stands whole within the first
+// 12 characters of a line, whatever the case of its letters; every line
+// takes part. The same for a listing read and for lines the walk wrote.
+TEST_F(ListedNamesTest, ANameIsListedOnlyAsAWholeNameWithinTheFirstTwelveCharacters) {
+  const struct {
+    const char* line;
+    const char* name;
+    bool listed;
+  } cases[] = {
+      {"DOOMWAD.ZIP      1,000  01-01-99  Levels", "WAD.ZIP", false},
+      {"DOOMWAD.ZIP      1,000  01-01-99  Levels", "DOOMWAD.ZIP", true},
+      {"BA.ZIP           1,000  01-01-99  Bee", "A.ZIP", false},
+      {"A.ZIP            1,000  01-01-99  Aye", "A", false},
+      {"c.zip            1,000  01-01-99  Lower case", "C.ZIP", true},
+      {"C.ZIP            1,000  01-01-99  Upper case", "c.zip", true},
+      {"*A.ZIP  marked new", "A.ZIP", true},
+      {"+A.ZIP  marked", "A.ZIP", true},
+      {"|ABCDEFG.ZIPX ends at column 12", "ABCDEFG.ZIP", true},
+      {"||ABCDEFG.ZIP ends at column 13", "ABCDEFG.ZIP", false},
+      {"Files: A.ZIP and more", "A.ZIP", true},  // a header line
+      {"\x02" "B.ZIP viewer", "B.ZIP", true},    // a continuation line
+      {"A.ZIP.OLD", "A.ZIP", false},
+      {"A-B.ZIP", "B.ZIP", false},
+      {"(A.ZIP)", "A.ZIP", false},
+      {"\x80" "A.ZIP", "A.ZIP", false},
+      {"A.ZIP,B.ZIP", "B.ZIP", true},
+      {"      ", "A.ZIP", false},
+  };
+  for (const auto& c : cases) {
+    Start(std::string("Header\r\n") + c.line + "\r\n");
+    EXPECT_EQ(names_.Contains(c.name), c.listed) << c.line << " / " << c.name;
+    builder::ListedNames added;
+    added.Add(c.line);
+    EXPECT_EQ(added.Contains(c.name), c.listed) << "added: " << c.line << " / " << c.name;
+  }
 }
 
 }  // namespace

@@ -52,8 +52,8 @@ class AppendWalkTest : public DescriptionTest {
   }
 };
 
-// Z.TXT lies within the first 12 columns of AZ.TXT's entry line; as AZ.TXT
-// is never written, Z.TXT is not listed.
+// AZ.TXT's description is refused: nothing of it is written, and Z.TXT
+// is offered after it.
 TEST_F(AppendWalkTest, AFileWhoseDescriptionWasRefusedDoesNotCountAsListed) {
   MakeBoard("file C:\\FILES\\NEW\\AZ.TXT content=\"1\"\nfile C:\\FILES\\NEW\\Z.TXT content=\"2\"\n");
   std::vector<std::string> offered = Offered(false, "abc\r\rabc\r\rk" "zed text file\r\r");
@@ -76,13 +76,14 @@ TEST_F(AppendWalkTest, ImportedContinuationLinesCountAsListed) {
   EXPECT_EQ(offered, (std::vector<std::string>{"B.ZIP"}));
 }
 
-// The same for typed entries, and a name written during the walk is found
-// by a later file whose name it holds.
+// The same for typed entries: a name written during the walk as a whole
+// name lists a later file of that name; one that is only part of a longer
+// name (Z.TXT in AZ.TXT) does not.
 TEST_F(AppendWalkTest, TypedLinesCountAsListed) {
   MakeBoard("file C:\\FILES\\NEW\\AZ.TXT content=\"1\"\nfile C:\\FILES\\NEW\\B.TXT content=\"2\"\n"
             "file C:\\FILES\\NEW\\Z.TXT content=\"3\"\n");
-  std::vector<std::string> offered = Offered(false, "first file here\rB.TXT is in line two\r\r");
-  EXPECT_EQ(offered, (std::vector<std::string>{"AZ.TXT"}));
+  std::vector<std::string> offered = Offered(false, "first file here\rB.TXT is in line two\r\r" "zed text file\r\r");
+  EXPECT_EQ(offered, (std::vector<std::string>{"AZ.TXT", "Z.TXT"}));
 }
 
 // Another copy appends while the walk runs: C.TXT before the walk gets to

@@ -99,19 +99,20 @@ dir C:\FILES\OLD\SUBDIR\
 TEST_F(CreateAppendTest, AppendOffersOnlyUnlistedFilesAndThenTheCheck) {
   MakeBoard(kListedArea);
   std::string before = board_->Read("C:\\FILES\\OLD\\ZUVEDEV.BBS");
-  // Append; A.ZIP counts as listed (BA.ZIP holds it); the listing, the
-  // program's file, the hidden file and the folder are never offered; C.TXT
-  // is added; the check is declined; no other area.
-  EXPECT_EQ(RunToEnd("C1\rTAn" "y" "cee text file\r\r" "n" "n" "q"), 0) << screen_.Dump();
+  // Append; A.ZIP is offered (BA.ZIP is another name) and added, then
+  // C.TXT; the listing, the program's file, the hidden file and the folder
+  // are never offered; the check is declined; no other area.
+  EXPECT_EQ(RunToEnd("C1\rTAn" "y" "an archive\r\r" "y" "cee text file\r\r" "n" "n" "q"), 0) << screen_.Dump();
   EXPECT_EQ(board_->Read("C:\\FILES\\OLD\\ZUVEDEV.BBS"),
-            before + Head("C.TXT", "C:\\FILES\\OLD\\c.txt") + "cee text file\r\n");
+            before + Head("A.ZIP", "C:\\FILES\\OLD\\A.ZIP") + "an archive\r\n" +
+                Head("C.TXT", "C:\\FILES\\OLD\\c.txt") + "cee text file\r\n");
 }
 
 TEST_F(CreateAppendTest, TheCheckAfterAnAppendPurgesEntriesOfMissingFiles) {
   MakeBoard(kListedArea);
-  // C.TXT declined and kept; the check runs: BA.ZIP and GONE.TXT are
-  // missing, BA.ZIP is kept and GONE.TXT purged with its continuation.
-  EXPECT_EQ(RunToEnd("C1\rTAn" "nn" "y" "N" "Y" "n" "q"), 0) << screen_.Dump();
+  // A.ZIP and C.TXT declined and kept; the check runs: BA.ZIP and GONE.TXT
+  // are missing, BA.ZIP is kept and GONE.TXT purged with its continuation.
+  EXPECT_EQ(RunToEnd("C1\rTAn" "nn" "nn" "y" "N" "Y" "n" "q"), 0) << screen_.Dump();
   EXPECT_EQ(board_->Read("C:\\FILES\\OLD\\ZUVEDEV.BBS"),
             "Our files\r\nBA.ZIP" + std::string(6, ' ') + "    0,010  01-02-99  Listed under a longer name\r\n");
 }
