@@ -125,6 +125,7 @@ WalkEnd WalkDownloadDirectory(bool ask_each_file) {
 
   uint16_t found = dos::FindFirst(state.Area.AreaPath + "*.*", dos::kAttrArchive, state.FoundFile);
   state.AbortFlag = false;
+  bool foreseen = false;  // a dry run has told what the first append would mend
   for (; found == dos::kOk && !state.AbortFlag; found = dos::FindNext(state.FoundFile)) {
     const std::string name = state.FoundFile.name;
     if (name == state.ListingName || name == kProgramFile) continue;
@@ -157,6 +158,10 @@ WalkEnd WalkDownloadDirectory(bool ask_each_file) {
       if (EnterDescription(lines, &imported)) {
         std::vector<std::string> entry = EntryLines(state.LineBuffer, lines);
         EntryAppend appended = EntryAppend::Written;
+        if (listing::DryRun() && state.AppendMode && !foreseen) {
+          ForeseeAppend();
+          foreseen = true;
+        }
         if (!listing::DryRun()) {
           uint16_t error = 0;
           appended = AppendEntry(name, entry, error);

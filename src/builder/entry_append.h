@@ -22,6 +22,12 @@ enum class EntryAppend { Written, ListedMeanwhile, WriteFailed };
 // listing that cannot be opened for appending ends the run with the
 // run-time error, after an Error event; a failed write gives WriteFailed
 // and its code in `error`. Empty lines: the listing is opened and closed.
+// An append that began a new line after a last line without an end, or
+// went over a 1Ah (and dropped what followed it), is told as such.
 EntryAppend AppendEntry(std::string_view name, const std::vector<std::string>& lines, uint16_t& error);
+
+// For a run that writes nothing: tells what the first append to the
+// listing would mend or drop, as AppendEntry tells it.
+void ForeseeAppend();
 
 }  // namespace builder

@@ -347,7 +347,7 @@ void TellEvent(Report& report, const listing::PassEvent& event) {
       json.Text("listing", name).Number("bytes_after_mark", event.count);
       // A lone 1Ah at the end hides nothing; text behind one is lost.
       Add(report, event.count > 0 ? LineKind::Problem : LineKind::Change, "TAIL",
-          name + " ends at " + EndMarkText(event.count) + ": dropped", json);
+          name + " " + EndMarkText(event.count) + " dropped", json);
       break;
     }
     case PassEventKind::ListingRewritten:
