@@ -10,6 +10,7 @@
 #include "builder/entry_append.h"
 #include "listing/file_masks.h"
 #include "listing/listing_format.h"
+#include "listing/listing_target.h"
 #include "listing/pass_events.h"
 #include "listing/replace_listing.h"
 #include "listing/scratch_claim.h"
@@ -265,6 +266,13 @@ WalkEnd AddNewFiles(const WalkChoices& choices) {
   state.UseFileIdDiz = choices.use_file_id_diz;
   // Binding again closes the listing if the caller left it open.
   listing::BindShared(listing::ListingIn(), state.CurrentAreaPath + state.ListingName);
+  // A link that points nowhere is not followed into making a file there.
+  std::string target;
+  if (listing::ListingTarget(state.CurrentAreaPath + state.ListingName, target) == listing::kDanglingLink) {
+    TellListingFailed(listing::ListingTargetProblem(listing::kDanglingLink), "Unable to open listing",
+                      dos::kFileNotFound);
+    return WalkEnd::WriteFailed;
+  }
   if (!state.AppendMode && !listing::DryRun() && !WriteNewListingHeader(choices.listing_read)) {
     listing::CloseListingIn();
     return WalkEnd::WriteFailed;

@@ -1,5 +1,8 @@
 #include "listing/replace_listing.h"
 
+#include <string>
+
+#include "listing/listing_target.h"
 #include "platform/dos/dos.h"
 
 namespace listing {
@@ -21,9 +24,13 @@ uint16_t ReplaceListing(std::string_view scratch_path, std::string_view listing_
   }
   // No append and no other replace can come between the check and the
   // move: both need the hold.
+  // A listing that is a symbolic link keeps it: the file it names is
+  // replaced. A link turned elsewhere or nowhere since is another listing.
+  std::string target;
+  if (ListingTarget(listing_path, target) != 0) return kListingChanged;
   ListingHold hold;
-  if (const uint16_t code = HoldUnchanged(listing_path, read, hold); code != 0) return code;
-  return platform::dos::ReplaceFile(scratch_path, listing_path);
+  if (const uint16_t code = HoldUnchanged(target, read, hold); code != 0) return code;
+  return platform::dos::ReplaceFile(scratch_path, target);
 }
 
 }  // namespace listing

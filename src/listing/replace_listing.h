@@ -15,7 +15,8 @@ void SetDryRun(bool on);
 bool DryRun();
 
 // Under the listing's hold: checks that it is still the one `read`, then
-// ReplaceFile of the new copy over it. kListingChanged when it is not
+// ReplaceFile of the new copy over it (over the file it names, when the
+// listing is a symbolic link: listing_target.h). kListingChanged when it is not
 // (the new copy stays for the caller to erase), 20h when the hold cannot
 // be had, else ReplaceFile's code. In a dry run the new copy is erased
 // instead and the result is 0.

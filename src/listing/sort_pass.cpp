@@ -7,6 +7,7 @@
 
 #include "listing/listing_format.h"
 #include "listing/listing_hold.h"
+#include "listing/listing_target.h"
 #include "listing/scratch_claim.h"
 #include "listing/pass_events.h"
 #include "listing/replace_listing.h"
@@ -363,9 +364,26 @@ void SortListing(bool by_name, bool by_date, bool ascending) {
   const ui::ProgramState& state = ui::State();
   const std::string dir = ui::NormalizeDir(state.CurrentAreaPath);
   const std::string listing_path = dir + state.ListingName;
-  const std::string scratch_path = dir + std::string(kScratchName);
 
   ui::OpenPopup(20, 10, 64, 18, 1, "ZUVEDEV Sort");
+
+  // A listing that is a symbolic link: the new copy goes beside the file
+  // it names, which it replaces at the end.
+  std::string target;
+  if (const uint16_t code = ListingTarget(listing_path, target); code != 0) {
+    ReportPassError(listing_path, ListingTargetProblem(code), 0);
+    if (code == kDanglingLink) {
+      WriteAt(6, 2, "ERROR: Unable to open ZUVEDEV!");
+      Bell();
+      EndWithPrompt(2, 4);
+    } else {
+      WriteAt(3, 4, "ERROR: Unable to create new ZUVEDEV!");
+      Bell();
+      EndWithPrompt(2, 5);
+    }
+    return;
+  }
+  const std::string scratch_path = ScratchBeside(listing_path, target, dir + std::string(kScratchName), kScratchName);
 
   TextFile& in = ListingIn();
   BindPlain(in, listing_path);

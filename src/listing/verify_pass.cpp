@@ -6,6 +6,7 @@
 #include "listing/file_masks.h"
 #include "listing/listing_format.h"
 #include "listing/listing_hold.h"
+#include "listing/listing_target.h"
 #include "listing/pass_events.h"
 #include "listing/replace_listing.h"
 #include "listing/rewrite_report.h"
@@ -209,7 +210,16 @@ void CheckListing(bool fix_sizes, bool fix_dates) {
 
   const auto& state = ui::State();
   const std::string listing_path = state.CurrentAreaPath + state.ListingName;
-  const std::string scratch_path = state.CurrentAreaPath + std::string(kScratchName);
+  // A listing that is a symbolic link: the new copy goes beside the file
+  // it names, which it replaces at the end.
+  std::string target;
+  if (const uint16_t code = ListingTarget(listing_path, target); code != 0) {
+    ReportPassError(listing_path, ListingTargetProblem(code), 0);
+    TellAndWait(code == kDanglingLink ? kCannotOpen : kCannotCreate);
+    return;
+  }
+  const std::string scratch_path = ScratchBeside(listing_path, target, state.CurrentAreaPath + std::string(kScratchName),
+                                                 kScratchName);
 
   TextFile& in = ListingIn();
   TextFile& out = ListingOut();

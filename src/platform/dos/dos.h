@@ -190,6 +190,12 @@ std::string HostPath(std::string_view dos_path);
 // or a component is not a DOS name.
 std::string DosPathOfHost(std::string_view host_path);
 
+// Where a file's name leads when it is a symbolic link on the host: the
+// DOS path of the file at the end of the link (through any chain of
+// links). A name that is no link leads to itself.
+enum class LinkEnd { NotALink, File, Dangling, OffTheDrives };
+LinkEnd FollowLink(std::string_view dos_path, std::string& target_dos_path);
+
 // Is this an 8.3 name DOS would show (no blanks, no lower-case test: case
 // is ignored)?
 bool IsDosName(std::string_view name);
