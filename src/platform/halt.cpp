@@ -1,5 +1,7 @@
 #include "platform/halt.h"
 
+#include <csignal>
+
 namespace platform {
 
 namespace {
@@ -53,6 +55,13 @@ int RunGuarded(const std::function<void()>& body, std::string& runtime_error_lin
     return outcome.runtime_error;
   }
   return outcome.exit_code;
+}
+
+void IgnoreFileSizeSignal() {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
 }  // namespace platform

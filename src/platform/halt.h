@@ -30,4 +30,10 @@ void ResetExitHandler();
 // other exception still runs the exit handler, then goes on up.
 int RunGuarded(const std::function<void()>& body, std::string& runtime_error_line);
 
+// A file-size limit (ulimit -f) must be a write that fails, which the
+// passes report and recover from, not a signal that ends the run with the
+// terminal raw and a half-made copy left. Set once at start; programs the
+// run starts get the default handling back (their own limits are theirs).
+void IgnoreFileSizeSignal();
+
 }  // namespace platform

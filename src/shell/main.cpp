@@ -8,6 +8,7 @@
 #include "shell/program.h"
 
 int main(int argc, char** argv) {
+  platform::IgnoreFileSizeSignal();
   // With arguments: the commands for scheduled maintenance, no screen.
   if (argc > 1) return shell::cli::RunCommandLine(argc, argv);
   std::string problem = shell::CheckStartingPlace();
