@@ -6,6 +6,8 @@
 #include "builder/already_listed.h"
 #include "builder/area_directory.h"
 #include "builder/description_entry.h"
+#include "builder/erase_upload.h"
+#include "builder/listing_keeper.h"
 #include "listing/listing_format.h"
 #include "listing/pass_events.h"
 #include "listing/replace_listing.h"
@@ -42,18 +44,22 @@ char ReadYesNo(bool show_status_line) {
   }
 }
 
-void WriteNewListingHeader() {
+// False when the old listing could not be kept first: nothing was written.
+bool WriteNewListingHeader() {
+  if (!ReadyToWriteListing()) return false;
   listing::TextFile& out = listing::ListingIn();
   listing::StrictCreateForWriting(out);
   const auto& header = listing::NewListingHeader();
   uint16_t error = listing::WriteLines(out, std::vector<std::string>(header.begin(), header.end()));
   if (error != 0) platform::RunError(error);
+  return true;
 }
 
-void TellFileEvent(listing::PassEventKind kind, std::string_view name) {
+void TellFileEvent(listing::PassEventKind kind, std::string_view name, std::string_view detail = {}) {
   listing::PassEvent event;
   event.kind = kind;
   event.name = name;
+  event.detail = detail;
   listing::ReportPassEvent(event);
 }
 
@@ -110,12 +116,14 @@ WalkEnd WalkDownloadDirectory(bool ask_each_file) {
       std::vector<std::string> imported;
       if (EnterDescription(lines, &imported)) {
         std::vector<std::string> entry = EntryLines(state.LineBuffer, lines);
+        bool appending = false;
         if (!listing::DryRun()) {
+          if (!ReadyToWriteListing()) return WalkEnd::Refused;
           listing::TextFile& out = listing::ListingIn();
           // An appended entry goes to the file at once: another copy of the
           // program appending meanwhile then finds the end behind it, not
           // under an entry still waiting in our buffer.
-          const bool appending = state.AppendMode || out.state != listing::FileState::Output;
+          appending = state.AppendMode || out.state != listing::FileState::Output;
           if (appending) listing::StrictOpenForAppending(out);
           uint16_t error = listing::WriteLines(out, entry);
           if (error == 0 && appending) error = listing::Close(out);
@@ -124,8 +132,11 @@ WalkEnd WalkDownloadDirectory(bool ask_each_file) {
             return WalkEnd::WriteFailed;
           }
         }
-        TellFileEvent(listing::PassEventKind::FileAdded, name);
+        TellFileEvent(listing::PassEventKind::FileAdded, name, "typed");
+        if (!listing::DryRun()) EntryWritten(appending);
         for (const std::string& line : entry) listed.Add(line);
+      } else if (ListingWriteRefused()) {
+        return WalkEnd::Refused;
       }
       // An import wrote its own lines; they count as listed from now on. A
       // refused description or an empty FILE_ID.DIZ wrote nothing.
@@ -135,7 +146,7 @@ WalkEnd WalkDownloadDirectory(bool ask_each_file) {
       platform::WriteAt(1, 11, state.LineBuffer + "Do you wish to erase " + name + "? [y/n] ");
       answer = ui::Ask(ui::Question::EraseFile, name);
       if (answer == platform::kEsc) return WalkEnd::Escaped;
-      if (answer == 'Y' && dos::DeleteFile(state.Area.AreaPath + name) != dos::kOk) {
+      if (answer == 'Y' && EraseUpload(state.Area.AreaPath + name, name) != dos::kOk) {
         platform::Write("\a");
       }
     }
@@ -213,20 +224,25 @@ WalkEnd AddNewFiles(const WalkChoices& choices) {
   state.UseFileDate = choices.use_file_date;
   state.UseFileIdDiz = choices.use_file_id_diz;
   // Binding again closes the listing if the caller left it open.
-  listing::BindShared(listing::ListingIn(), state.CurrentAreaPath + state.ListingName);
-  if (!state.AppendMode && !listing::DryRun()) WriteNewListingHeader();
+  const std::string listing_path = state.CurrentAreaPath + state.ListingName;
+  listing::BindShared(listing::ListingIn(), listing_path);
+  BeginListingPass(listing_path, state.AppendMode);
+  if (!state.AppendMode && !listing::DryRun() && !WriteNewListingHeader()) return WalkEnd::Refused;
   WalkEnd end = WalkDownloadDirectory(choices.ask_each_file);
   // The last entries written are still in the buffer: a failure to write
   // them out is told like any other.
   listing::TextFile& listing_file = listing::ListingIn();
+  bool written = true;
   if (listing_file.state == listing::FileState::Output) {
     const uint16_t error = listing::Close(listing_file);
+    written = error == 0;
     if (error != 0 && end != WalkEnd::WriteFailed) {
       TellWriteFailed(error);
       if (end == WalkEnd::Done) end = WalkEnd::WriteFailed;
     }
   }
   listing::CloseListingIn();
+  if (!listing::DryRun()) EndListingPass(written);
   return end;
 }
 

@@ -21,7 +21,9 @@ struct WalkChoices {
   bool ask_each_file = true;     // false: every file not yet listed is added unasked
 };
 
-enum class WalkEnd { Done, Escaped, WriteFailed };
+// Refused: the listing's generation could not be kept, so nothing was
+// written (the operator has been told).
+enum class WalkEnd { Done, Escaped, WriteFailed, Refused };
 
 // For the chosen area, with CurrentAreaPath normalised and the start
 // directory current: writes a new listing's header when creating, walks

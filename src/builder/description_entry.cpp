@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "builder/file_id_import.h"
+#include "builder/listing_keeper.h"
 #include "listing/listing_format.h"
 #include "listing/pass_events.h"
 #include "listing/replace_listing.h"
@@ -26,11 +27,11 @@ constexpr size_t kMinimumFirstLine = 10;
 
 bool typing_allowed = true;
 
-void TellFileEvent(listing::PassEventKind kind, std::string_view name, std::string_view why = {}) {
+void TellFileEvent(listing::PassEventKind kind, std::string_view name, std::string_view detail = {}) {
   listing::PassEvent event;
   event.kind = kind;
   event.name = name;
-  event.detail = why;
+  event.detail = detail;
   listing::ReportPassEvent(event);
 }
 
@@ -40,15 +41,18 @@ std::string Extension(const std::string& name) {
 }
 
 // Writes an imported entry: the listing is reopened for appending and the
-// entry goes in as one piece. A dry run writes nothing.
-void WriteImportedEntry(const std::vector<std::string>& lines) {
-  if (listing::DryRun()) return;
+// entry goes in as one piece. A dry run writes nothing. False when the
+// listing's generation could not be kept first: nothing was written.
+bool WriteImportedEntry(const std::vector<std::string>& lines) {
+  if (listing::DryRun()) return true;
+  if (!lines.empty() && !ReadyToWriteListing()) return false;
   listing::TextFile& out = listing::ListingIn();
   listing::StrictOpenForAppending(out);
   uint16_t error = lines.empty() ? 0 : listing::WriteLines(out, lines);
   // Out at once, as every appended entry: see the walk.
   if (error == 0) error = listing::Close(out);
   if (error != 0) platform::RunError(error);
+  return true;
 }
 
 // One pass of typing: fills `lines` from line 1 on.
@@ -129,11 +133,12 @@ bool EnterDescription(DescriptionLines& lines, std::vector<std::string>* importe
   }
   if (!stale_file_id) {
     if (std::optional<std::vector<std::string>> file_id = ReadFileId(state.LineBuffer)) {
-      WriteImportedEntry(*file_id);
+      if (!WriteImportedEntry(*file_id)) return false;
       if (file_id->empty()) {
         TellFileEvent(listing::PassEventKind::FileSkipped, name, "its FILE_ID.DIZ holds no text");
       } else {
-        TellFileEvent(listing::PassEventKind::FileAdded, name);
+        TellFileEvent(listing::PassEventKind::FileAdded, name, "FILE_ID.DIZ");
+        if (!listing::DryRun()) EntryWritten(true);
       }
       if (imported) *imported = std::move(*file_id);
       return false;

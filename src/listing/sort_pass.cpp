@@ -5,6 +5,8 @@
 #include <string_view>
 #include <utility>
 
+#include "listing/generations.h"
+#include "listing/keep_refusal.h"
 #include "listing/listing_format.h"
 #include "listing/scratch_claim.h"
 #include "listing/pass_events.h"
@@ -89,9 +91,10 @@ using platform::WriteAt;
 
 void Bell() { platform::WriteChar(platform::kBell); }
 
-void TellSorted(const std::vector<SortSlot>& read, const std::vector<SortSlot>& sorted) {
+void TellSorted(const std::vector<SortSlot>& read, const std::vector<SortSlot>& sorted, std::string_view order) {
   PassEvent event;
   event.kind = PassEventKind::EntriesSorted;
+  event.detail = order;
   event.count = static_cast<uint32_t>(sorted.size());
   for (size_t k = 0; k < sorted.size() && !event.changed; ++k) {
     event.changed = sorted[k].line_number != read[k].line_number;
@@ -268,6 +271,7 @@ void SortListing(bool by_name, bool by_date, bool ascending) {
   const std::string scratch_path = dir + std::string(kScratchName);
 
   ui::OpenPopup(20, 10, 64, 18, 1, "ZUVEDEV Sort");
+  ReportListingEvent(PassEventKind::PassBegun, listing_path);
 
   TextFile& in = ListingIn();
   BindPlain(in, listing_path);
@@ -331,10 +335,23 @@ void SortListing(bool by_name, bool by_date, bool ascending) {
   } else if (result == WriteResult::WriteFailed) {
     failure = "ERROR: Unable to write new ZUVEDEV!";
   } else {
-    TellSorted(pass.slots, sorted);
+    // What the listing holds now is kept before it changes; a change that
+    // could not be undone does not happen.
+    const KeepResult kept = KeepGeneration(listing_path, "sort", scratch_path);
+    if (!kept.may_change) {
+      platform::dos::DeleteFile(scratch_path);
+      ReleaseScratch(claim);
+      TellNotKept(listing_path, kept.problem);
+      return;
+    }
+    const std::string order = std::string(by_name ? "by name " : by_date ? "by date " : "") +
+                              (ascending ? "ascending" : "descending");
+    TellSorted(pass.slots, sorted, order);
     if (const uint16_t code = ReplaceListing(scratch_path, listing_path); code != 0) {
       ReportPassError(listing_path, "cannot replace the listing with its new copy", code);
       failure = "ERROR: Unable to replace ZUVEDEV!";
+    } else {
+      ReportListingEvent(PassEventKind::ListingChanged, listing_path);
     }
   }
 

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "listing/generations.h"
+#include "listing/keep_refusal.h"
 #include "listing/listing_format.h"
 #include "listing/pass_events.h"
 #include "listing/replace_listing.h"
@@ -180,6 +182,7 @@ void CheckListing(bool fix_sizes, bool fix_dates) {
 
   TextFile& in = ListingIn();
   TextFile& out = ListingOut();
+  ReportListingEvent(PassEventKind::PassBegun, listing_path);
   BindShared(in, listing_path);
   if (const uint16_t code = OpenForReading(in); code != 0) {
     ReportPassError(listing_path, "cannot open the listing", code);
@@ -230,6 +233,16 @@ void CheckListing(bool fix_sizes, bool fix_dates) {
     return;
   }
   CloseListingIn();
+  // What the listing holds now is kept before it changes; a change that
+  // could not be undone does not happen.
+  const KeepResult kept =
+      KeepGeneration(listing_path, fix_dates ? "set dates" : fix_sizes ? "verify sizes" : "purge check", scratch_path);
+  if (!kept.may_change) {
+    Erase(out);
+    ReleaseScratch(claim);
+    TellNotKept(listing_path, kept.problem);
+    return;
+  }
   // The claim holds until the copy has the listing's name: let go earlier,
   // and another pass could empty the finished copy first.
   code = ReplaceListing(scratch_path, listing_path);
@@ -240,6 +253,7 @@ void CheckListing(bool fix_sizes, bool fix_dates) {
     TellAndWait(kCannotReplace);
     return;
   }
+  ReportListingEvent(PassEventKind::ListingChanged, listing_path);
 }
 
 }  // namespace listing

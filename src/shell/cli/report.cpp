@@ -64,7 +64,9 @@ std::string Summary(const Report& report) {
   const AreaTally& area = report.area;
   const bool failed = !area.error.empty();
   std::string counts;
-  if (report.command == "verify") {
+  if (report.command == "undo") {
+    counts = failed ? "the listing was not changed" : area.summary;
+  } else if (report.command == "verify") {
     if (failed) {
       counts = "the listing was not changed";
     } else {
@@ -161,6 +163,13 @@ void TellEvent(Report& report, const listing::PassEvent& event) {
       ++area.skipped;
       Add(report, "SKIPPED", name + " " + std::string(event.detail));
       break;
+    case PassEventKind::PassBegun:
+    case PassEventKind::ListingChanged:
+    case PassEventKind::ListingCreated:
+    case PassEventKind::ListingAppended:
+    case PassEventKind::UploadErased:
+    case PassEventKind::UndoDone:
+      break;  // for the journal
     case PassEventKind::Error:
       if (area.error.empty()) {
         area.error = Head(report, "ERROR") + name + " " + std::string(event.detail);

@@ -1,0 +1,73 @@
+#include "builder/listing_keeper.h"
+
+#include "listing/generations.h"
+#include "listing/keep_refusal.h"
+#include "listing/listing_bytes.h"
+#include "listing/pass_events.h"
+
+namespace builder {
+
+namespace {
+
+struct Keeping {
+  std::string listing_path;
+  bool append = false;
+  bool kept = false;
+  bool refused = false;
+  bool created = false;  // this pass wrote a new listing
+  uint32_t entries = 0;
+};
+
+Keeping keeping;
+
+}  // namespace
+
+void BeginListingPass(const std::string& listing_path, bool append) {
+  keeping = Keeping{};
+  keeping.listing_path = listing_path;
+  keeping.append = append;
+  listing::ReportListingEvent(listing::PassEventKind::PassBegun, listing_path);
+}
+
+bool ReadyToWriteListing() {
+  if (keeping.refused) return false;
+  if (keeping.kept) return true;
+  const bool existed = !keeping.append && listing::ListingExists(keeping.listing_path);
+  const listing::KeepResult kept = listing::KeepGeneration(keeping.listing_path, keeping.append ? "append" : "create");
+  if (!kept.may_change) {
+    keeping.refused = true;
+    listing::TellNotKept(keeping.listing_path, kept.problem);
+    return false;
+  }
+  keeping.kept = true;
+  if (!keeping.append) {
+    keeping.created = true;
+    listing::PassEvent event;
+    event.kind = listing::PassEventKind::ListingCreated;
+    event.name = keeping.listing_path;
+    event.changed = existed;
+    listing::ReportPassEvent(event);
+  }
+  return true;
+}
+
+bool ListingWriteRefused() { return keeping.refused; }
+
+void EntryWritten(bool on_disk) {
+  ++keeping.entries;
+  if (on_disk) listing::ReportListingEvent(listing::PassEventKind::ListingChanged, keeping.listing_path);
+}
+
+void EndListingPass(bool written) {
+  if (!written || (!keeping.created && keeping.entries == 0)) return;
+  if (keeping.append) {
+    listing::PassEvent event;
+    event.kind = listing::PassEventKind::ListingAppended;
+    event.name = keeping.listing_path;
+    event.count = keeping.entries;
+    listing::ReportPassEvent(event);
+  }
+  listing::ReportListingEvent(listing::PassEventKind::ListingChanged, keeping.listing_path);
+}
+
+}  // namespace builder

@@ -1,0 +1,175 @@
+#include "listing/listing_bytes.h"
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+
+#include "listing/listing_format.h"
+#include "platform/dos/dos.h"
+#include "platform/host_files.h"
+#include "ui/text_helpers.h"
+
+namespace listing {
+
+namespace {
+
+// Bigger than any listing a board keeps; a file beyond it is not one.
+constexpr size_t kLargestListing = 1024u * 1024 * 1024;
+
+// XXH64, seed 0.
+constexpr uint64_t kPrime1 = 0x9E3779B185EBCA87ull;
+constexpr uint64_t kPrime2 = 0xC2B2AE3D27D4EB4Full;
+constexpr uint64_t kPrime3 = 0x165667B19E3779F9ull;
+constexpr uint64_t kPrime4 = 0x85EBCA77C2B2AE63ull;
+constexpr uint64_t kPrime5 = 0x27D4EB2F165667C5ull;
+
+uint64_t RotateLeft(uint64_t x, int bits) { return (x << bits) | (x >> (64 - bits)); }
+
+uint64_t Load64(const char* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;  // little-endian hosts only, as every host we build for
+}
+
+uint32_t Load32(const char* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+uint64_t Round(uint64_t acc, uint64_t input) {
+  acc += input * kPrime2;
+  acc = RotateLeft(acc, 31);
+  return acc * kPrime1;
+}
+
+uint64_t MergeRound(uint64_t acc, uint64_t value) {
+  acc ^= Round(0, value);
+  return acc * kPrime1 + kPrime4;
+}
+
+std::vector<std::string> SplitLines(std::string_view bytes) {
+  const size_t end_mark = bytes.find('\x1A');
+  if (end_mark != std::string_view::npos) bytes = bytes.substr(0, end_mark);
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < bytes.size()) {
+    size_t end = bytes.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) {
+      lines.emplace_back(bytes.substr(start));
+      break;
+    }
+    lines.emplace_back(bytes.substr(start, end - start));
+    start = end + (bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n' ? 2 : 1);
+  }
+  return lines;
+}
+
+}  // namespace
+
+uint64_t Checksum(std::string_view bytes) {
+  const char* p = bytes.data();
+  const char* const end = p + bytes.size();
+  uint64_t h;
+  if (bytes.size() >= 32) {
+    uint64_t v1 = kPrime1 + kPrime2, v2 = kPrime2, v3 = 0, v4 = 0 - kPrime1;
+    const char* const limit = end - 32;
+    do {
+      v1 = Round(v1, Load64(p));
+      v2 = Round(v2, Load64(p + 8));
+      v3 = Round(v3, Load64(p + 16));
+      v4 = Round(v4, Load64(p + 24));
+      p += 32;
+    } while (p <= limit);
+    h = RotateLeft(v1, 1) + RotateLeft(v2, 7) + RotateLeft(v3, 12) + RotateLeft(v4, 18);
+    h = MergeRound(h, v1);
+    h = MergeRound(h, v2);
+    h = MergeRound(h, v3);
+    h = MergeRound(h, v4);
+  } else {
+    h = kPrime5;
+  }
+  h += bytes.size();
+  for (; p + 8 <= end; p += 8) {
+    h ^= Round(0, Load64(p));
+    h = RotateLeft(h, 27) * kPrime1 + kPrime4;
+  }
+  if (p + 4 <= end) {
+    h ^= uint64_t{Load32(p)} * kPrime1;
+    h = RotateLeft(h, 23) * kPrime2 + kPrime3;
+    p += 4;
+  }
+  for (; p < end; ++p) {
+    h ^= uint64_t{static_cast<uint8_t>(*p)} * kPrime5;
+    h = RotateLeft(h, 11) * kPrime1;
+  }
+  h ^= h >> 33;
+  h *= kPrime2;
+  h ^= h >> 29;
+  h *= kPrime3;
+  h ^= h >> 32;
+  return h;
+}
+
+Fingerprint FingerprintOf(std::string_view bytes) { return {bytes.size(), Checksum(bytes)}; }
+
+std::string FingerprintText(const Fingerprint& fingerprint) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%llu:%016llx", static_cast<unsigned long long>(fingerprint.size),
+                static_cast<unsigned long long>(fingerprint.checksum));
+  return text;
+}
+
+std::optional<Fingerprint> ParseFingerprint(std::string_view text) {
+  const size_t colon = text.find(':');
+  if (colon == std::string_view::npos || colon == 0 || text.size() - colon - 1 != 16) return std::nullopt;
+  Fingerprint fingerprint;
+  const char* first = text.data();
+  auto size = std::from_chars(first, first + colon, fingerprint.size);
+  auto sum = std::from_chars(first + colon + 1, first + text.size(), fingerprint.checksum, 16);
+  if (size.ec != std::errc() || size.ptr != first + colon || sum.ec != std::errc() ||
+      sum.ptr != first + text.size()) {
+    return std::nullopt;
+  }
+  return fingerprint;
+}
+
+bool ListingExists(std::string_view dos_path) {
+  platform::dos::SearchRec found;
+  return platform::dos::FindFirst(dos_path, platform::dos::kAttrArchive | platform::dos::kAttrReadOnly, found) ==
+         platform::dos::kOk;
+}
+
+std::optional<std::string> ReadListingBytes(std::string_view dos_path, bool& missing, std::string& problem) {
+  missing = false;
+  problem.clear();
+  const std::string host = platform::dos::HostPath(dos_path);
+  if (host.empty() || !ListingExists(dos_path)) {
+    missing = true;
+    return std::nullopt;
+  }
+  return platform::host_files::ReadWhole(host, kLargestListing, problem);
+}
+
+ListingParts SplitListing(std::string_view bytes) {
+  ListingParts parts;
+  for (std::string& line : SplitLines(bytes)) {
+    if (IsEntryLine(line)) {
+      parts.entries.push_back({ui::TrimBlanks(std::string_view(line).substr(0, 12)), {}});
+    }
+    if (parts.entries.empty()) {
+      parts.header.push_back(std::move(line));
+    } else {
+      parts.entries.back().lines.push_back(std::move(line));
+    }
+  }
+  return parts;
+}
+
+uint32_t CountEntries(std::string_view bytes) {
+  uint32_t entries = 0;
+  for (const std::string& line : SplitLines(bytes)) entries += IsEntryLine(line) ? 1 : 0;
+  return entries;
+}
+
+}  // namespace listing
