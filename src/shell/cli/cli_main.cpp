@@ -14,6 +14,8 @@
 #include "shell/cli/area_selection.h"
 #include "shell/cli/board_config.h"
 #include "shell/cli/cli_commands.h"
+#include "shell/cli/history_undo_options.h"
+#include "shell/cli/journal_run.h"
 #include "shell/program.h"
 #include "ui/program_state.h"
 
@@ -47,19 +49,21 @@ CLI::Validator AreaListCheck() {
 std::string UsageFailure(const CLI::App* /*app*/, const CLI::Error& e) {
   std::string what = e.what();
   if (what.find("subcommand") != std::string::npos) {
-    what = "a command is needed: areas, verify, sort or add (" + what + ")";
+    what = "a command is needed: areas, verify, sort, add, history or undo (" + what + ")";
   }
   return "rozodedu: " + what + "\nRun 'rozodedu --help' for more.\n";
 }
 
-constexpr std::array<std::string_view, 4> kCommands = {"areas", "verify", "sort", "add"};
+constexpr std::array<std::string_view, 6> kCommands = {"areas", "verify", "sort",
+                                                       "add",   "history", "undo"};
 
 // A first word that is no option and no command: say so, rather than that
 // a command is missing.
 bool UnknownCommand(const std::vector<std::string>& args, std::ostream& err) {
   if (args.size() < 2 || args[1].empty() || args[1][0] == '-') return false;
   if (std::find(kCommands.begin(), kCommands.end(), args[1]) != kCommands.end()) return false;
-  err << "rozodedu: unknown command '" << args[1] << "'; the commands are areas, verify, sort and add\n"
+  err << "rozodedu: unknown command '" << args[1]
+      << "'; the commands are areas, verify, sort, add, history and undo\n"
       << "Run 'rozodedu --help' for more.\n";
   return true;
 }
@@ -71,6 +75,8 @@ struct Parsed {
   VerifyOptions verify;
   SortOptions sort;
   AddOptions add;
+  HistoryOptions history;
+  UndoOptions undo;
 };
 
 void AddDatesOption(CLI::App* command, Parsed& parsed, const char* help) {
@@ -124,6 +130,9 @@ int RunCli(const std::vector<std::string>& args, CliIo& io) {
   AddDatesOption(add, parsed, "The entries' dates: the file's own (the default) or today's");
   add->add_flag("--dry-run", parsed.add.dry_run, "Report what would be added and write nothing");
 
+  CLI::App* history = AddHistoryCommand(app, parsed.areas, parsed.history, AreaListCheck());
+  CLI::App* undo = AddUndoCommand(app, parsed.areas, parsed.undo, AreaListCheck());
+
   if (UnknownCommand(args, io.err)) return 2;
   std::vector<const char*> argv;
   for (const std::string& arg : args) argv.push_back(arg.c_str());
@@ -142,6 +151,7 @@ int RunCli(const std::vector<std::string>& args, CliIo& io) {
     io.err << "rozodedu: " << platform::Cp437ToUtf8(problem) << '\n';
     return 2;
   }
+  const JournalRun journal_run(io);
   if (areas->parsed()) return AreasCommand(io);
 
   const std::optional<AreaSelection> selection = ParseAreaSelection(parsed.areas, problem);
@@ -150,6 +160,8 @@ int RunCli(const std::vector<std::string>& args, CliIo& io) {
     io.err << "rozodedu: " << problem << '\n';
     return 2;
   }
+  if (history->parsed()) return HistoryCommand(io, chosen, parsed.history);
+  if (undo->parsed()) return UndoCommand(io, chosen, parsed.undo);
   if (verify->parsed()) {
     parsed.verify.dates = parsed.dates.has_value();
     parsed.verify.use_file_date = parsed.dates == "file";

@@ -42,6 +42,7 @@ struct AreaTally {
   bool order_changed = false;
   std::string error;  // the first failure, ready to print
   std::string note;   // added to the summary
+  std::string summary;  // a command's own counts (undo)
 };
 
 struct Report {
