@@ -80,9 +80,10 @@ void RemoveLeftovers(const std::string& dir, int64_t age_seconds);
 
 // Appends each line and its LF to `name` in the folder (made when
 // missing), each in one write in append mode, so that lines of processes
-// appending at once never interleave. A file that has reached `rotate_at`
-// bytes (0: never) first becomes `name`.1, the one before it going; of two
-// processes that find it full at once only one rotates it.
+// appending at once never interleave; copies of the program take turns
+// under a lock of the file. A file that has reached `rotate_at` bytes (0:
+// never) first becomes `name`.1, the one before it going; of two processes
+// that find it full at once only one rotates it.
 bool AppendLines(const std::string& folder, std::string_view name, const std::vector<std::string>& lines,
                  uint64_t rotate_at, std::string& problem);
 

@@ -14,24 +14,23 @@ namespace platform::own_folder {
 
 namespace {
 
-int OpenForAppend(const std::string& path) {
-  return ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+// Open for appending, under an exclusive lock of the file that writers of
+// the program take in turn: the rotation and the test for a cut line see
+// no line of another copy half written. Readers take no lock.
+int OpenLocked(const std::string& path) {
+  Fd fd(::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
+  if (fd.fd < 0) return -1;
+  while (::flock(fd.fd, LOCK_EX) != 0 && errno == EINTR) {
+  }
+  return fd.Release();
 }
 
-// The file at `path`, open as `fd`, has reached `rotate_at`: it becomes
-// path.1. Under an exclusive lock of the file, and only while the name
-// still leads to it, so that a second process that found it full too
-// leaves the fresh file the first one started alone.
-void Rotate(const std::string& path, int fd, uint64_t rotate_at) {
-  if (::flock(fd, LOCK_EX) != 0) return;
-  struct stat open_file {};
+// Whether the name still leads to the open file: another copy may have
+// rotated it while this one waited for the lock.
+bool StillNamed(const std::string& path, int fd, struct stat& info) {
   struct stat named {};
-  if (::fstat(fd, &open_file) == 0 && ::stat(path.c_str(), &named) == 0 &&
-      open_file.st_dev == named.st_dev && open_file.st_ino == named.st_ino &&
-      static_cast<uint64_t>(open_file.st_size) >= rotate_at) {
-    ::rename(path.c_str(), (path + ".1").c_str());
-  }
-  ::flock(fd, LOCK_UN);
+  return ::fstat(fd, &info) == 0 && ::stat(path.c_str(), &named) == 0 && info.st_dev == named.st_dev &&
+         info.st_ino == named.st_ino;
 }
 
 }  // namespace
@@ -40,27 +39,29 @@ bool AppendLines(const std::string& folder, std::string_view name, const std::ve
                  uint64_t rotate_at, std::string& problem) {
   if (Subfolder(folder, "", true, problem).empty()) return false;
   const std::string path = folder + "/" + std::string(name);
-  Fd fd(OpenForAppend(path));
-  if (fd.fd < 0) {
-    problem = detail::Problem(path, errno);
-    return false;
-  }
+  Fd fd;
   struct stat info {};
-  if (::fstat(fd.fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    problem = detail::Told(path) + " is not a plain file";
-    return false;
-  }
-  if (rotate_at > 0 && static_cast<uint64_t>(info.st_size) >= rotate_at) {
-    Rotate(path, fd.fd, rotate_at);
-    fd.Reset(OpenForAppend(path));
+  for (int tries = 0; tries < 8; ++tries) {
+    fd.Reset(OpenLocked(path));
     if (fd.fd < 0) {
       problem = detail::Problem(path, errno);
       return false;
     }
+    if (!StillNamed(path, fd.fd, info)) continue;
+    if (!S_ISREG(info.st_mode)) {
+      problem = detail::Told(path) + " is not a plain file";
+      return false;
+    }
+    if (rotate_at == 0 || static_cast<uint64_t>(info.st_size) < rotate_at) break;
+    ::rename(path.c_str(), (path + ".1").c_str());  // the one before goes
   }
-  // A line cut short by a full disk ends here, so the next is whole.
+  if (!StillNamed(path, fd.fd, info)) {
+    problem = detail::Told(path) + " keeps changing under us";
+    return false;
+  }
+  // A line a full disk cut short ends here, so that the next is whole.
   bool after_a_cut_line = false;
-  if (::fstat(fd.fd, &info) == 0 && info.st_size > 0) {
+  if (info.st_size > 0) {
     char last = '\n';
     after_a_cut_line = ::pread(fd.fd, &last, 1, info.st_size - 1) == 1 && last != '\n';
   }
@@ -68,7 +69,7 @@ bool AppendLines(const std::string& folder, std::string_view name, const std::ve
     const std::string text = (after_a_cut_line ? "\n" : "") + line + "\n";
     after_a_cut_line = false;
     // One write: O_APPEND makes the seek to the end and the write one
-    // step, so another process's line lands before or after this one.
+    // step, so a line of another program lands before or after this one.
     ssize_t n = 0;
     do {
       n = ::write(fd.fd, text.data(), text.size());
