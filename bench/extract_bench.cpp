@@ -1,6 +1,7 @@
-// FILE_ID.DIZ import from many small archives: the in-process extractor,
-// the same through COMMAND.COM and PKUNZIP as description entry runs it,
-// and spawning Info-ZIP "unzip -p" for every archive, in one run.
+// FILE_ID.DIZ import from many small archives: the in-process extractor in
+// memory, the same through COMMAND.COM and PKUNZIP as description entry
+// runs it (the member handed back in memory), and spawning Info-ZIP
+// "unzip -p" for every archive, in one run.
 //
 //   extract_bench [archives] [runs]   (default 1000 3; the best run counts)
 #include <archive.h>
@@ -105,29 +106,32 @@ int main(int argc, char** argv) {
   platform::dos::ResetDos();
   const std::string comspec = platform::GetEnv("COMSPEC").value_or("");
 
-  Way ways[] = {{"in-process ExtractMember"}, {"COMMAND.COM /C PKUNZIP"}, {"spawn unzip -p"}};
+  Way ways[] = {{"in-process ReadMembers"}, {"COMMAND.COM /C PKUNZIP"}, {"spawn unzip -p"}};
   for (int run = 0; run < runs; ++run) {
     for (int w = 0; w < 3; ++w) {
       int right = 0;
       auto begin = Clock::now();
       for (int i = 0; i < count; ++i) {
         fs::path archive = files / Name(i);
+        std::string text;
         switch (w) {
           case 0:
-            platform::ExtractMember(archive.string(), "FILE_ID.DIZ", start.string());
+            text = platform::ReadMembers(archive.string(), {"FILE_ID.DIZ"})[0].data;
             break;
-          case 1:
-            platform::Exec(comspec, "/C PKUNZIP C:\\FILES\\" + Name(i) + " FILE_ID.DIZ -o");
+          case 1: {
+            platform::MemberCapture capture;
+            platform::Exec(comspec, "/C PKUNZIP C:\\FILES\\" + Name(i) + " FILE_ID.DIZ -o", &capture);
+            if (!capture.members.empty()) text = capture.members[0].member.data;
             break;
+          }
           case 2:
+            // The shell loop's way: the member lands in a file, read back.
             platform::ExtractMemberWithUnzip(archive.string(), "FILE_ID.DIZ", "FILE_ID.DIZ", start.string());
+            text = ReadBytes(start / "FILE_ID.DIZ");
+            fs::remove(start / "FILE_ID.DIZ");
             break;
         }
-        // Checked outside the clock, as the import reads it anyway.
-        auto pause = Clock::now();
-        if (ReadBytes(start / "FILE_ID.DIZ") == Description(i)) ++right;
-        fs::remove(start / "FILE_ID.DIZ");
-        begin += Clock::now() - pause;
+        if (text == Description(i)) ++right;
       }
       double seconds = std::chrono::duration<double>(Clock::now() - begin).count();
       if (seconds < ways[w].best_seconds) ways[w].best_seconds = seconds;

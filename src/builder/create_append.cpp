@@ -6,8 +6,10 @@
 #include "builder/already_listed.h"
 #include "builder/area_directory.h"
 #include "builder/description_entry.h"
+#include "builder/description_sources.h"
 #include "builder/erase_upload.h"
 #include "builder/listing_keeper.h"
+#include "listing/file_masks.h"
 #include "listing/listing_format.h"
 #include "listing/pass_events.h"
 #include "listing/replace_listing.h"
@@ -96,6 +98,11 @@ WalkEnd WalkDownloadDirectory(bool ask_each_file) {
   for (; found == dos::kOk && !state.AbortFlag; found = dos::FindNext(state.FoundFile)) {
     const std::string name = state.FoundFile.name;
     if (name == state.ListingName || name == kProgramFile) continue;
+    if (IsAreaDescriptionList(name)) continue;  // a source of descriptions, not an upload
+    if (!listing::FileChosen(name)) {
+      TellFileEvent(listing::PassEventKind::LeftOutByMasks, name);
+      continue;
+    }
     TellFileEvent(listing::PassEventKind::FileChecked, name);
     platform::WriteAt(1, 11, "Checking " + name + " ...");
     platform::ClrEol();
@@ -132,7 +139,7 @@ WalkEnd WalkDownloadDirectory(bool ask_each_file) {
             return WalkEnd::WriteFailed;
           }
         }
-        TellFileEvent(listing::PassEventKind::FileAdded, name, "typed");
+        TellFileEvent(listing::PassEventKind::FileAdded, name, LastDescriptionOrigin());
         if (!listing::DryRun()) EntryWritten(appending);
         for (const std::string& line : entry) listed.Add(line);
       } else if (ListingWriteRefused()) {
@@ -227,7 +234,10 @@ WalkEnd AddNewFiles(const WalkChoices& choices) {
   const std::string listing_path = state.CurrentAreaPath + state.ListingName;
   listing::BindShared(listing::ListingIn(), listing_path);
   BeginListingPass(listing_path, state.AppendMode);
-  if (!state.AppendMode && !listing::DryRun() && !WriteNewListingHeader()) return WalkEnd::Refused;
+  if (!state.AppendMode && !listing::DryRun() && !WriteNewListingHeader()) {
+    EndListingPass(false);
+    return WalkEnd::Refused;
+  }
   WalkEnd end = WalkDownloadDirectory(choices.ask_each_file);
   // The last entries written are still in the buffer: a failure to write
   // them out is told like any other.

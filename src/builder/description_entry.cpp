@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "builder/description_layout.h"
+#include "builder/description_sources.h"
 #include "builder/file_id_import.h"
 #include "builder/listing_keeper.h"
 #include "listing/listing_format.h"
@@ -123,33 +125,48 @@ bool EnterDescription(DescriptionLines& lines, std::vector<std::string>* importe
   ui::ProgramState& state = ui::State();
   lines.fill({});
   if (imported) imported->clear();
+  NoteDescriptionOrigin(DescriptionOrigin::Typed);
   // A FILE_ID.DIZ that cannot be removed is someone else's: it must never
   // become this file's description.
   bool stale_file_id = !RemoveStaleFileId();
   const std::string& name = state.FoundFile.name;
   const bool archive = ui::UpperCaseText(Extension(name)) == ".ZIP";
-  if (state.UseFileIdDiz && archive) {
-    ExtractFileId(state.Area.AreaPath + name);
-  }
-  if (!stale_file_id) {
-    if (std::optional<std::vector<std::string>> file_id = ReadFileId(state.LineBuffer)) {
-      if (!WriteImportedEntry(*file_id)) return false;
-      if (file_id->empty()) {
+  std::optional<platform::ExtractedMember> taken;
+  if (state.UseFileIdDiz && archive) taken = ExtractFileId(state.Area.AreaPath + name);
+  bool empty_file_id = false;
+  if (!stale_file_id && taken && taken->outcome == platform::ExtractOutcome::kExtracted) {
+    std::vector<std::string> file_id = ImportedLines(taken->data, state.LineBuffer);
+    // Where other sources are installed, an empty FILE_ID.DIZ counts as none.
+    empty_file_id = file_id.empty() && InstalledDescriptionSources() != nullptr;
+    if (!empty_file_id) {
+      if (!WriteImportedEntry(file_id)) return false;
+      if (file_id.empty()) {
         TellFileEvent(listing::PassEventKind::FileSkipped, name, "its FILE_ID.DIZ holds no text");
       } else {
-        TellFileEvent(listing::PassEventKind::FileAdded, name, "FILE_ID.DIZ");
+        NoteDescriptionOrigin(DescriptionOrigin::FileId);
+        TellFileEvent(listing::PassEventKind::FileAdded, name, LastDescriptionOrigin());
         if (!listing::DryRun()) EntryWritten(true);
       }
-      if (imported) *imported = std::move(*file_id);
+      if (imported) *imported = std::move(file_id);
       return false;
+    }
+  }
+  DescriptionOrigin origin = DescriptionOrigin::Typed;
+  if (std::optional<std::string> text = SourcedDescription(name, origin)) {
+    lines = LayOutDescription(*text, state.System.DescLinesAllowed, state.System.DescConversion);
+    if (!lines[1].empty()) {
+      NoteDescriptionOrigin(origin);
+      return true;
     }
   }
   if (!typing_allowed) {
     std::string_view why = "needs a typed description";
     if (stale_file_id) {
       why = "a FILE_ID.DIZ in the start directory cannot be removed; needs a typed description";
+    } else if (empty_file_id) {
+      why = "its FILE_ID.DIZ holds no text; needs a typed description";
     } else if (state.UseFileIdDiz && archive) {
-      why = "no FILE_ID.DIZ in the archive; needs a typed description";
+      why = NoFileIdReason(taken);
     } else if (state.UseFileIdDiz) {
       why = "not a .ZIP archive; needs a typed description";
     }

@@ -1,8 +1,6 @@
 #include "builder/file_id_import.h"
 
 #include "listing/listing_format.h"
-#include "listing/text_file/text_file.h"
-#include "listing/text_file/plain_access.h"
 #include "platform/console/console.h"
 #include "platform/dos/dos.h"
 #include "platform/environment.h"
@@ -13,25 +11,31 @@
 namespace builder {
 
 namespace dos = platform::dos;
+using platform::ExtractOutcome;
 
 namespace {
 constexpr std::string_view kFileIdName = "FILE_ID.DIZ";
-
-std::vector<std::string_view> SplitAtLineFeeds(std::string_view line) {
-  std::vector<std::string_view> pieces;
-  size_t start = 0;
-  for (size_t lf = line.find('\n'); lf != std::string_view::npos; lf = line.find('\n', start)) {
-    pieces.push_back(line.substr(start, lf - start));
-    start = lf + 1;
-  }
-  pieces.push_back(line.substr(start));
-  return pieces;
-}
+constexpr size_t kLineCapacity = 255;
 
 bool FileIdPresent() {
   dos::SearchRec found;
   return dos::FindFirst(kFileIdName, dos::kAttrAnyFile & ~dos::kAttrDirectory & ~dos::kAttrVolume,
                         found) == dos::kOk;
+}
+
+// Calls `each` with every line of the text: CR, CR LF and a lone LF end a
+// line (archives made on Unix end theirs with LF), 1Ah ends the text.
+template <class Each>
+void ForEachLine(std::string_view text, Each each) {
+  text = text.substr(0, text.find('\x1A'));
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) end = text.size();
+    each(text.substr(start, end - start));
+    start = end + 1;
+    if (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n') ++start;
+  }
 }
 }  // namespace
 
@@ -40,49 +44,52 @@ bool RemoveStaleFileId() {
   return !FileIdPresent();
 }
 
-void ExtractFileId(const std::string& archive_path) {
+std::optional<platform::ExtractedMember> ExtractFileId(const std::string& archive_path) {
   int x = platform::WhereX();
   int y = platform::WhereY();
   ui::OpenPopup(1, 1, 80, 25, 0, "");
+  platform::MemberCapture capture;
   std::optional<std::string> interpreter = platform::GetEnv("COMSPEC");
   if (interpreter) {
-    platform::Exec(*interpreter, "/C PKUNZIP " + archive_path + " FILE_ID.DIZ -o");
+    platform::Exec(*interpreter, "/C PKUNZIP " + archive_path + " FILE_ID.DIZ -o", &capture);
   }
   ui::ClosePopup(x, y);
+  if (capture.members.empty()) return std::nullopt;
+  return std::move(capture.members.front().member);
 }
 
-std::optional<std::vector<std::string>> ReadFileId(const std::string& head) {
-  if (!FileIdPresent()) return std::nullopt;
-  listing::TextFile file;
-  listing::BindPlain(file, kFileIdName);
-  if (listing::OpenForReading(file) != dos::kOk) return std::nullopt;
+std::vector<std::string> ImportedLines(std::string_view file_id, const std::string& head) {
   std::vector<std::string> lines;
   std::string prefix = head;
-  bool at_end = false;
-  for (;;) {
-    std::string line;
-    // A description read only in part must not become the entry: the
-    // file is then described as one without a FILE_ID.DIZ.
-    const bool failed = listing::AtEnd(file, at_end) != dos::kOk ||
-                        (!at_end && listing::ReadLine(file, line, 255) != dos::kOk);
-    if (failed) {
-      listing::Close(file);
-      dos::DeleteFile(kFileIdName);
-      return std::nullopt;
-    }
-    if (at_end) break;
-    // Archives made on Unix end their lines with a lone LF; a listing line
-    // must never carry one, so each LF ends a description line too.
-    for (std::string_view piece : SplitAtLineFeeds(line)) {
-      std::string text = ui::Cut(ui::TrimBlanks(piece), kImportedLineMax);
-      if (text.empty()) continue;
-      lines.push_back(prefix + text);
-      prefix = std::string(1, listing::kContinuationMarker);
-    }
-  }
-  listing::Close(file);
-  dos::DeleteFile(kFileIdName);
+  ForEachLine(file_id, [&](std::string_view line) {
+    std::string text = ui::Cut(ui::TrimBlanks(line.substr(0, kLineCapacity)), kImportedLineMax);
+    if (text.empty()) return;
+    lines.push_back(prefix + text);
+    prefix = std::string(1, listing::kContinuationMarker);
+  });
   return lines;
+}
+
+std::string_view NoFileIdReason(const std::optional<platform::ExtractedMember>& taken) {
+  if (!taken) return "no command interpreter to run PKUNZIP; needs a typed description";
+  switch (taken->outcome) {
+    case ExtractOutcome::kEncrypted:
+      return "the archive is encrypted; needs a typed description";
+    case ExtractOutcome::kDamaged:
+      return "the archive is damaged or truncated; needs a typed description";
+    case ExtractOutcome::kNotAnArchive:
+      return "not an archive that can be read; needs a typed description";
+    case ExtractOutcome::kNoReader:
+      return "the program that reads it is not installed; needs a typed description";
+    case ExtractOutcome::kTimedOut:
+      return "reading the archive took too long; needs a typed description";
+    case ExtractOutcome::kWriteFailed:
+      return "cannot write what the archive holds (disk full?); needs a typed description";
+    case ExtractOutcome::kExtracted:
+    case ExtractOutcome::kNoMember:
+      break;
+  }
+  return "no FILE_ID.DIZ in the archive; needs a typed description";
 }
 
 }  // namespace builder

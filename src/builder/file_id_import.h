@@ -1,8 +1,14 @@
 #pragma once
-// Taking a description from the FILE_ID.DIZ inside a .ZIP archive.
+// Taking a description from the FILE_ID.DIZ inside an archive. PKUNZIP
+// runs through the command interpreter as ever, but hands the member over
+// in memory: no copy of the program writes FILE_ID.DIZ anywhere, so copies
+// running at once never take each other's descriptions.
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "platform/archive/member_capture.h"
 
 namespace builder {
 
@@ -12,15 +18,19 @@ constexpr size_t kImportedLineMax = 44;
 // still there afterwards (it could not be deleted).
 bool RemoveStaleFileId();
 
-// Runs PKUNZIP through the command interpreter to extract the archive's
-// FILE_ID.DIZ into the current directory, the screen saved around the run.
-void ExtractFileId(const std::string& archive_path);
+// Runs PKUNZIP through the command interpreter for the archive's
+// FILE_ID.DIZ, the screen saved and cleared around the run. Nothing when
+// nothing ran: no COMSPEC, or an interpreter that does not start.
+std::optional<platform::ExtractedMember> ExtractFileId(const std::string& archive_path);
 
-// The listing lines an extracted FILE_ID.DIZ gives after `head`: each
-// non-empty trimmed line cut to 44 characters, the first completing the
-// entry line, the others behind the continuation marker. Nothing when no
-// FILE_ID.DIZ is there or it cannot be opened; the file is deleted after
-// it has been read.
-std::optional<std::vector<std::string>> ReadFileId(const std::string& head);
+// The listing lines a FILE_ID.DIZ gives after `head`. CR, CR LF and a lone
+// LF each end a line, 1Ah ends the text; each line is read up to 255
+// characters, trimmed of blanks and cut to 44; empty ones are skipped. The
+// first completes the entry line, the others follow behind the
+// continuation marker.
+std::vector<std::string> ImportedLines(std::string_view file_id, const std::string& head);
+
+// Why an archive gave no description, for the command line's report.
+std::string_view NoFileIdReason(const std::optional<platform::ExtractedMember>& taken);
 
 }  // namespace builder

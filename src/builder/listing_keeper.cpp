@@ -1,5 +1,7 @@
 #include "builder/listing_keeper.h"
 
+#include <utility>
+
 #include "listing/generations.h"
 #include "listing/keep_refusal.h"
 #include "listing/listing_bytes.h"
@@ -31,7 +33,8 @@ void BeginListingPass(const std::string& listing_path, bool append) {
 
 bool ReadyToWriteListing() {
   if (keeping.refused) return false;
-  if (keeping.kept) return true;
+  // Outside a pass (a description step on its own) there is nothing to keep.
+  if (keeping.kept || keeping.listing_path.empty()) return true;
   const bool existed = !keeping.append && listing::ListingExists(keeping.listing_path);
   const listing::KeepResult kept = listing::KeepGeneration(keeping.listing_path, keeping.append ? "append" : "create");
   if (!kept.may_change) {
@@ -54,20 +57,22 @@ bool ReadyToWriteListing() {
 bool ListingWriteRefused() { return keeping.refused; }
 
 void EntryWritten(bool on_disk) {
+  if (keeping.listing_path.empty()) return;
   ++keeping.entries;
   if (on_disk) listing::ReportListingEvent(listing::PassEventKind::ListingChanged, keeping.listing_path);
 }
 
 void EndListingPass(bool written) {
-  if (!written || (!keeping.created && keeping.entries == 0)) return;
-  if (keeping.append) {
+  const Keeping pass = std::exchange(keeping, Keeping{});
+  if (pass.listing_path.empty() || !written || (!pass.created && pass.entries == 0)) return;
+  if (pass.append) {
     listing::PassEvent event;
     event.kind = listing::PassEventKind::ListingAppended;
-    event.name = keeping.listing_path;
-    event.count = keeping.entries;
+    event.name = pass.listing_path;
+    event.count = pass.entries;
     listing::ReportPassEvent(event);
   }
-  listing::ReportListingEvent(listing::PassEventKind::ListingChanged, keeping.listing_path);
+  listing::ReportListingEvent(listing::PassEventKind::ListingChanged, pass.listing_path);
 }
 
 }  // namespace builder

@@ -22,7 +22,8 @@ bool ListingWriteRefused();
 // told when the pass closes it).
 void EntryWritten(bool on_disk);
 
-// The pass has closed the listing (`written`: its last writes went out).
+// The pass has closed the listing (`written`: its last writes went out);
+// what follows is outside a pass again.
 void EndListingPass(bool written);
 
 }  // namespace builder

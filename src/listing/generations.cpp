@@ -65,7 +65,7 @@ std::string Header(std::string_view listing_path, std::string_view before_what, 
   std::snprintf(sum, sizeof sum, "%016llx", static_cast<unsigned long long>(fingerprint.checksum));
   std::string header(kMagic);
   header += "\nlisting " + ListingKey(listing_path);
-  header += "\ntime " + platform::IsoLocalTime(platform::NowSeconds());
+  header += "\ntime " + platform::LocalTimeStamp();
   header += "\nbefore " + std::string(before_what);
   header += "\nentries " + std::to_string(CountEntries(bytes));
   header += "\nsize " + std::to_string(fingerprint.size);

@@ -50,7 +50,7 @@ void Append(const std::vector<std::string>& lines) {
 
 // The fixed fields of a line about the listing.
 std::string Head(std::string_view listing_path, std::string_view fingerprint) {
-  return platform::IsoLocalTime(platform::NowSeconds()) + " " +
+  return platform::LocalTimeStamp() + " " +
          (Journal().mode == JournalMode::Menu ? "menu" : "command") + " " +
          std::to_string(ui::State().CurrentArea) + " " + Utf8(ListingKey(listing_path)) + " " +
          std::string(fingerprint);
@@ -77,6 +77,16 @@ void WriteChange(std::string_view listing_path) {
 }
 
 void Pend(std::string what) { Journal().pending.push_back(std::move(what)); }
+
+// Where an added file's description came from, as the event tells it.
+std::string DescribedBy(std::string_view origin) {
+  if (origin.empty() || origin == "typed") return "typed";
+  if (origin == "file_id_diz") return "FILE_ID.DIZ";
+  if (origin == "descriptions_file") return "descriptions file";
+  if (origin == "descript_ion") return "DESCRIPT.ION";
+  if (origin == "default") return "default description";
+  return Utf8(origin);
+}
 
 }  // namespace
 
@@ -107,7 +117,7 @@ void HearInJournal(const PassEvent& event) {
            (event.changed ? ", order changed)" : ", already in order)"));
       break;
     case PassEventKind::FileAdded:
-      Pend("added " + name + (event.detail.empty() ? "" : " (" + Utf8(event.detail) + ")"));
+      Pend("added " + name + " (" + DescribedBy(event.detail) + ")");
       break;
     case PassEventKind::ListingCreated:
       Pend(event.changed ? "overwritten listing" : "created listing");
@@ -132,6 +142,10 @@ void HearInJournal(const PassEvent& event) {
     case PassEventKind::EntryKeptMissing:
     case PassEventKind::FileChecked:
     case PassEventKind::FileSkipped:
+    case PassEventKind::LeftOutByMasks:
+    case PassEventKind::EntryRestored:
+    case PassEventKind::EntryRemoved:
+    case PassEventKind::EntryReverted:
       break;
   }
 }

@@ -9,7 +9,8 @@
 // number then, LISTING the listing's DOS path (its one spelling, see
 // ListingKey), FINGERPRINT the listing's size and checksum after the
 // change ("-" for an event that changed no listing), WHAT the event:
-// added NAME (typed | FILE_ID.DIZ | ...), purged NAME, size NAME old→new,
+// added NAME (typed | FILE_ID.DIZ | descriptions file | DESCRIPT.ION |
+// default description), purged NAME, size NAME old→new,
 // date NAME old→new, sorted by name|date ascending|descending (N entries,
 // order changed | already in order), created listing, overwritten
 // listing, appended listing (N entries), erased upload NAME [(moved to the

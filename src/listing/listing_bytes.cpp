@@ -48,21 +48,21 @@ uint64_t MergeRound(uint64_t acc, uint64_t value) {
   return acc * kPrime1 + kPrime4;
 }
 
-std::vector<std::string> SplitLines(std::string_view bytes) {
+// Calls `take` with each line of the bytes, by the line layer's rules.
+template <typename Take>
+void ForEachLine(std::string_view bytes, Take take) {
   const size_t end_mark = bytes.find('\x1A');
   if (end_mark != std::string_view::npos) bytes = bytes.substr(0, end_mark);
-  std::vector<std::string> lines;
   size_t start = 0;
   while (start < bytes.size()) {
-    size_t end = bytes.find_first_of("\r\n", start);
+    const size_t end = bytes.find_first_of("\r\n", start);
     if (end == std::string_view::npos) {
-      lines.emplace_back(bytes.substr(start));
-      break;
+      take(bytes.substr(start));
+      return;
     }
-    lines.emplace_back(bytes.substr(start, end - start));
+    take(bytes.substr(start, end - start));
     start = end + (bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n' ? 2 : 1);
   }
-  return lines;
 }
 
 }  // namespace
@@ -153,22 +153,24 @@ std::optional<std::string> ReadListingBytes(std::string_view dos_path, bool& mis
 
 ListingParts SplitListing(std::string_view bytes) {
   ListingParts parts;
-  for (std::string& line : SplitLines(bytes)) {
-    if (IsEntryLine(line)) {
-      parts.entries.push_back({ui::TrimBlanks(std::string_view(line).substr(0, 12)), {}});
-    }
+  ForEachLine(bytes, [&](std::string_view line) {
+    if (IsEntryLine(line)) parts.entries.push_back({ui::TrimBlanks(line.substr(0, 12)), {}});
     if (parts.entries.empty()) {
-      parts.header.push_back(std::move(line));
+      parts.header.emplace_back(line);
     } else {
-      parts.entries.back().lines.push_back(std::move(line));
+      parts.entries.back().lines.emplace_back(line);
     }
-  }
+  });
   return parts;
 }
 
 uint32_t CountEntries(std::string_view bytes) {
   uint32_t entries = 0;
-  for (const std::string& line : SplitLines(bytes)) entries += IsEntryLine(line) ? 1 : 0;
+  // An entry line has at least 32 characters and "-" in columns 26 and 29;
+  // those tests cost nothing, the full one converts the size column.
+  ForEachLine(bytes, [&](std::string_view line) {
+    if (line.size() >= 32 && line[25] == '-' && line[28] == '-' && IsEntryLine(line)) ++entries;
+  });
   return entries;
 }
 

@@ -122,10 +122,19 @@ std::optional<int32_t> ParseInteger(std::string_view s) {
 
 bool IsEntryLine(std::string_view line) {
   if (line.size() < kMinEntryLength) return false;
-  const std::string field =
-      RemoveCommas(ui::TrimBlanks(line.substr(kSizeColumn - 1, kSizeWidth)));
-  if (!ParseInteger(field)) return false;
-  return line[kFirstDash - 1] == '-' && line[kSecondDash - 1] == '-';
+  // The dashes first: most lines that are not entries fail there, and every
+  // reader asks this of every line.
+  if (line[kFirstDash - 1] != '-' || line[kSecondDash - 1] != '-') return false;
+  std::string_view field = line.substr(kSizeColumn - 1, kSizeWidth);
+  const size_t first = field.find_first_not_of(' ');
+  if (first == std::string_view::npos) return false;
+  field = field.substr(first, field.find_last_not_of(' ') - first + 1);
+  char digits[kSizeWidth];
+  size_t n = 0;
+  for (char c : field) {
+    if (c != ',') digits[n++] = c;
+  }
+  return ParseInteger(std::string_view(digits, n)).has_value();
 }
 
 int32_t DateKey(std::string_view date_column) {

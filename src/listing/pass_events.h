@@ -21,6 +21,7 @@ enum class PassEventKind {
   FileAdded,         // name; detail: how it was described ("typed", "FILE_ID.DIZ")
   FileSkipped,       // name; detail: why it was left out
   Error,             // name: the file; detail: what failed; code: its DOS code
+  LeftOutByMasks,    // name: a file or entry the command line's masks leave out
   // For the record. What a pass tells before its listing changes takes
   // effect with the change: a pass that fails has changed nothing.
   PassBegun,         // name: the listing; a pass starts on it
@@ -29,6 +30,10 @@ enum class PassEventKind {
   ListingAppended,   // name: the listing; count: the entries a pass appended
   UploadErased,      // name: the file; detail: its name in the trash, if it went there
   UndoDone,          // name: the listing; count: the generation put back
+  // What an undo puts back (or, in a dry run, would).
+  EntryRestored,     // name: an entry the generation has and the listing lacks
+  EntryRemoved,      // name: an entry the listing has and the generation lacks
+  EntryReverted,     // name: an entry that comes back as the generation has it
 };
 
 struct PassEvent {

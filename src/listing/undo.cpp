@@ -154,6 +154,14 @@ UndoResult UndoListing(const UndoRequest& request) {
     }
   }
   Compare(now.value_or(std::string()), *back, result);
+  for (const EntryChange& change : result.changes) {
+    PassEvent told;
+    told.kind = change.kind == EntryChangeKind::Restored  ? PassEventKind::EntryRestored
+                : change.kind == EntryChangeKind::Removed ? PassEventKind::EntryRemoved
+                                                          : PassEventKind::EntryReverted;
+    told.name = change.name;
+    ReportPassEvent(told);
+  }
   if (request.dry_run) {
     result.outcome = UndoOutcome::Done;
     return result;

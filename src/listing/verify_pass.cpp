@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "listing/file_masks.h"
 #include "listing/generations.h"
 #include "listing/keep_refusal.h"
 #include "listing/listing_format.h"
@@ -135,6 +136,11 @@ CopyResult CopyEntries(bool fix_sizes, bool fix_dates, uint16_t& code) {
     if (IsEntryLine(line)) {
       purging = false;
       const std::string name = ui::TrimBlanks(std::string_view(line).substr(0, kNameColumns));
+      if (!FileChosen(name)) {  // left out by the masks: copied as it stands, never purged
+        Tell(PassEventKind::LeftOutByMasks, name);
+        if ((code = WriteLine(out, line)) != 0) return CopyResult::WriteFailed;
+        continue;
+      }
       platform::WriteAt(1, kMessageRow, "Checking " + name + " ...");
       platform::ClrEol();
       Tell(PassEventKind::EntryChecked, name);

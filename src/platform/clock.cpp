@@ -1,6 +1,5 @@
 #include "platform/clock.h"
 
-#include <cstdio>
 #include <ctime>
 
 namespace platform {
@@ -19,20 +18,16 @@ CalendarDate Today() {
 
 void SetTodayForTests(std::optional<CalendarDate> date) { fixed_today = date; }
 
-int64_t NowSeconds() { return static_cast<int64_t>(std::time(nullptr)); }
-
-std::string IsoLocalTime(int64_t seconds) {
-  const auto when = static_cast<std::time_t>(seconds);
+std::string LocalTimeStamp() {
+  const std::time_t now = std::time(nullptr);
   std::tm local{};
-  if (localtime_r(&when, &local) == nullptr) return "?";
+  if (localtime_r(&now, &local) == nullptr) return "1970-01-01T00:00:00+00:00";
   char text[40];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
-  // strftime's %z gives +0100; ISO 8601's extended form has the colon.
-  const long offset = local.tm_gmtoff;
-  const long minutes = (offset < 0 ? -offset : offset) / 60;
-  char zone[48];
-  std::snprintf(zone, sizeof zone, "%c%02ld:%02ld", offset < 0 ? '-' : '+', minutes / 60, minutes % 60);
-  return std::string(text) + zone;
+  const size_t length = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S%z", &local);
+  std::string stamp(text, length);
+  // %z gives +0100; the extended form of ISO 8601 has the colon.
+  if (stamp.size() >= 5) stamp.insert(stamp.size() - 2, ":");
+  return stamp;
 }
 
 }  // namespace platform

@@ -1,7 +1,6 @@
 #pragma once
-// Today's date, from one place that tests can set, and the time of day for
-// records that carry one.
-#include <cstdint>
+// Today's date, from one place that tests can set, and the local time
+// stamp of log lines.
 #include <optional>
 #include <string>
 
@@ -16,9 +15,8 @@ struct CalendarDate {
 CalendarDate Today();
 void SetTodayForTests(std::optional<CalendarDate> date);
 
-// Seconds since the epoch, now.
-int64_t NowSeconds();
-// ISO 8601 local time with its offset from UTC: 2026-12-22T10:15:04+01:00.
-std::string IsoLocalTime(int64_t seconds);
+// The local time now in ISO 8601 with its offset from UTC:
+// "2026-12-22T04:30:01+01:00".
+std::string LocalTimeStamp();
 
 }  // namespace platform

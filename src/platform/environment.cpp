@@ -50,9 +50,9 @@ std::optional<std::string> GetEnv(std::string_view name) {
 
 // Host programs are never started by a DOS name: only the built-in
 // interpreter runs, and anything else is "file not found".
-uint16_t Exec(std::string_view program, std::string_view command_tail) {
+uint16_t Exec(std::string_view program, std::string_view command_tail, MemberCapture* capture) {
   if (!NamesBuiltInInterpreter(program)) return dos::kFileNotFound;
-  RunCommandInterpreter(command_tail);
+  RunCommandInterpreter(command_tail, capture);
   return dos::kOk;
 }
 

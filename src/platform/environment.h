@@ -2,11 +2,13 @@
 // The DOS environment and program execution. COMSPEC names our built-in
 // command interpreter unless the host sets it; the interpreter's one
 // external command is PKUNZIP (archive, member, -o), which extracts that
-// member into the current directory.
+// member into the current directory, or hands it to the caller in memory.
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/archive/member_capture.h"
 
 namespace platform {
 
@@ -21,7 +23,8 @@ std::optional<std::string> GetEnv(std::string_view name);
 // the DOS error of the start; the program's own result is not reported.
 // Only the built-in interpreter runs (any path whose last component is
 // COMMAND.COM, without regard to case); every other program gives 2, file
-// not found: no host program is ever started by a DOS name.
-uint16_t Exec(std::string_view program, std::string_view command_tail);
+// not found: no host program is ever started by a DOS name. A caller that
+// gives a capture takes PKUNZIP's members in memory: no file is written.
+uint16_t Exec(std::string_view program, std::string_view command_tail, MemberCapture* capture = nullptr);
 
 }  // namespace platform

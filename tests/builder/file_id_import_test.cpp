@@ -25,11 +25,25 @@ std::string Cont(const std::string& text) { return "\x02" + text; }
 
 class FileIdImportTest : public DescriptionTest {
  protected:
-  // After an import nothing is typed and the step returns false.
+  // After an import nothing is typed and the step returns false. The
+  // description is taken in memory: with no stale file to delete, the start
+  // directory is not touched at all (no file made in it, none removed).
   void ExpectImported(const std::string& name, const std::vector<std::string>& lines) {
+    const bool stale = board_->Exists(kStaleFileId);
+    const auto start_before = StartDirectoryStamp();
     EXPECT_FALSE(Enter({.name = name}, "")) << screen_.Dump();
     EXPECT_EQ(Listing(), listing_before_ + Lines(lines));
     EXPECT_FALSE(board_->Exists(kStaleFileId));
+    if (!stale) {
+      EXPECT_EQ(StartDirectoryStamp(), start_before);
+    }
+  }
+
+  std::pair<int64_t, int64_t> StartDirectoryStamp() {
+    struct stat info{};
+    EXPECT_EQ(stat(board_->Host("C:\\BBS").c_str(), &info), 0);
+    return {int64_t{info.st_mtim.tv_sec} * 1'000'000'000 + info.st_mtim.tv_nsec,
+            int64_t{info.st_ctim.tv_sec} * 1'000'000'000 + info.st_ctim.tv_nsec};
   }
 
   // Manual entry follows and the listing is not touched (the caller writes
@@ -90,6 +104,21 @@ INSTANTIATE_TEST_SUITE_P(
         // line ever carries one.
         ArchiveCase{"LF line ends", R"(member FILE_ID.DIZ content="first line\nsecond line\n\n  third\n")",
                     {"first line", "second line", "third"}},
+        // Each LF line is whole, however long the text: it is split into
+        // lines before any line is cut.
+        ArchiveCase{"ten LF lines of 40 characters",
+                    "member FILE_ID.DIZ content=\"" + [] {
+                      std::string text;
+                      for (int n = 0; n < 10; ++n) text += std::string(40, static_cast<char>('a' + n)) + "\\n";
+                      return text;
+                    }() + "\"",
+                    [] {
+                      std::vector<std::string> lines;
+                      for (int n = 0; n < 10; ++n) lines.push_back(std::string(40, static_cast<char>('a' + n)));
+                      return lines;
+                    }()},
+        ArchiveCase{"mixed line ends", R"(member FILE_ID.DIZ content="one\r\ntwo\nthree\rfour\n\rfive")",
+                    {"one", "two", "three", "four", "five"}},
         ArchiveCase{"no final line end", R"(member FILE_ID.DIZ content="only line")", {"only line"}},
         // 1Ah ends the text.
         ArchiveCase{"end of file mark", R"(member FILE_ID.DIZ content="before the mark\r\n\x1A after it\r\n")",

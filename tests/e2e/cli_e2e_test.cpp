@@ -67,8 +67,10 @@ TEST_F(CliE2E, ANightlyEventAddsVerifiesAndSortsEveryArea) {
   const std::string sort = Log("sort.out");
   EXPECT_NE(sort.find("SORTED 2 5 entries by name, ascending, order changed\n"), std::string::npos) << sort;
 
-  // No terminal: no progress bar and nothing else on standard error.
-  for (const char* err : {"add.err", "verify.err", "sort.err"}) EXPECT_EQ(Log(err), "") << err;
+  // No terminal: no progress bar. Standard error has the problems only.
+  EXPECT_NE(Log("add.err").find("SKIPPED 1 OLDGAME.ZIP no FILE_ID.DIZ in the archive"), std::string::npos);
+  EXPECT_EQ(Log("add.err").find("ADDED"), std::string::npos) << Log("add.err");
+  for (const char* err : {"verify.err", "sort.err"}) EXPECT_EQ(Log(err), "") << err;
 
   // Area 2's listing: UNDEL.EXE gone, ZAPDUP.ZIP added, sorted by name.
   const std::string listing = ReadHostFile(board_.root + "/drives/c/FILES/UTIL/ZUVEDEV.BBS");
@@ -94,7 +96,7 @@ TEST_F(CliE2E, ADryRunChangesNoFileAndBadUsageIsCodeTwo) {
   EXPECT_EQ(ReadHostFile(listing_path), before);
   EXPECT_EQ(std::filesystem::last_write_time(listing_path), mtime);
   EXPECT_NE(Log("dry.out").find("PURGED 2 UNDEL.EXE\n"), std::string::npos) << Log("dry.out");
-  EXPECT_NE(Log("bad.out").find("rozodedu: AREAS: there is no area 0"), std::string::npos) << Log("bad.out");
+  EXPECT_NE(Log("bad.out").find("rozodedu: there is no area 0"), std::string::npos) << Log("bad.out");
 }
 
 }  // namespace

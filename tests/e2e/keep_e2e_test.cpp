@@ -217,7 +217,8 @@ TEST_F(KeepE2E, CopiesAtOnceKeepWholeJournalLinesAndUnmixedGenerations) {
   const std::string script =
       "cd '" + board_.board_dir + "' && export '" + board_.environment[0] + "' && R='" + kProgram + "'\n" +
       "i=0; while [ $i -lt " + std::to_string(kRounds) + " ]; do\n"
-      "  \"$R\" sort 1 --by=name & \"$R\" sort 1 --by=date --descending & \"$R\" verify 2 --sizes &\n"
+      "  \"$R\" sort 1 --by=name 2>/dev/null & \"$R\" sort 1 --by=date --descending 2>/dev/null &\n"
+      "  \"$R\" verify 2 --sizes 2>/dev/null &\n"
       "  wait; i=$((i+1))\n"
       "  cp '" + board_.root + "/two.orig' '" + Listing("TWO") + "'\n"
       "done\n";
@@ -227,9 +228,9 @@ TEST_F(KeepE2E, CopiesAtOnceKeepWholeJournalLinesAndUnmixedGenerations) {
     for (size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1)) ++n;
     return n;
   };
-  const size_t sorted = count("\nSORTED 1 ") + (out.rfind("SORTED 1 ", 0) == 0 ? 1 : 0);
+  const size_t sorted = count("\" sort: ok");
   EXPECT_GE(sorted, static_cast<size_t>(kRounds)) << out;
-  std::printf("keep-figures rounds=%d sorts=%zu refused=%zu\n", kRounds, sorted, count("ERROR 1 "));
+  std::printf("keep-figures rounds=%d sorts=%zu refused=%zu\n", kRounds, sorted, count("\" sort: failed"));
 
   // Every journal line whole: its five fields and an event we write.
   std::istringstream journal(ReadHostFile(board_.board_dir + "/.rozodedu/journal"));

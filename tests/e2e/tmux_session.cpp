@@ -75,7 +75,8 @@ TmuxSession::TmuxSession(const std::string& command, const std::string& cwd,
   if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
   socket_dir_ = pattern;
   socket_ = socket_dir_ + "/socket";
-  std::string script;
+  // Glyphs go out as the locale says: UTF-8 unless the test sets LANG.
+  std::string script = "unset LC_ALL LC_CTYPE; export LANG=C.UTF-8; ";
   for (const std::string& assignment : environment) script += "export '" + assignment + "'; ";
   script += command + "; printf '\\n[exit %d]\\n' $?; sleep 600";
   // The server lives on after the client: it must not hold our pipe open.

@@ -123,6 +123,26 @@ TEST_F(ExecTest, PkunzipExtractsIntoTheCurrentDirectory) {
   }
 }
 
+// A caller that takes the members in memory gets each one named, and no
+// file is written: not in the current directory, not anywhere.
+TEST_F(ExecTest, PkunzipHandsTheMembersToACaptureAndWritesNoFile) {
+  platform::MemberCapture capture;
+  EXPECT_EQ(Exec("C:\\COMMAND.COM", "/C PKUNZIP C:\\FILES\\A.ZIP FILE_ID.DIZ desc.sdi -o", &capture),
+            platform::dos::kOk);
+  ASSERT_EQ(capture.members.size(), 2u);
+  EXPECT_EQ(capture.members[0].name, "FILE_ID.DIZ");
+  EXPECT_EQ(capture.members[0].member.outcome, platform::ExtractOutcome::kExtracted);
+  EXPECT_EQ(capture.members[0].member.data, "Nice tool.\r\n");
+  EXPECT_EQ(capture.members[1].name, "DESC.SDI");
+  EXPECT_EQ(capture.members[1].member.outcome, platform::ExtractOutcome::kNoMember);
+  EXPECT_EQ(AllFiles(), kBefore);
+
+  // Nothing runs, nothing is captured, for a tail that extracts nothing.
+  platform::MemberCapture none;
+  Exec("C:\\COMMAND.COM", "/C PKUNZIP C:\\FILES\\A.ZIP ..\\FILE_ID.DIZ -o", &none);
+  EXPECT_TRUE(none.members.empty());
+}
+
 TEST_F(ExecTest, OnlyTheBuiltInInterpreterRuns) {
   const std::string tail = "/C PKUNZIP C:\\FILES\\A.ZIP FILE_ID.DIZ -o";
   for (const char* program : {"COMMAND.COM", "c:\\dos\\command.com", "D:COMMAND.COM"}) {

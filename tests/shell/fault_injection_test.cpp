@@ -71,10 +71,6 @@ const char* OpName(FaultOp op) {
   return "?";
 }
 
-constexpr FaultOp kOps[] = {FaultOp::Create, FaultOp::Write,   FaultOp::Commit,
-                            FaultOp::Close,  FaultOp::Replace, FaultOp::Rename,
-                            FaultOp::Erase,  FaultOp::Open};
-
 constexpr own_folder::FaultOp kKeepOps[] = {own_folder::FaultOp::Create, own_folder::FaultOp::Write,
                                             own_folder::FaultOp::Commit, own_folder::FaultOp::Rename};
 
@@ -648,28 +644,33 @@ TEST_F(BuilderRuns, AListingABoardNodeHoldsIsRefusedNotEmptied) {
 // is described by typing, as one without a FILE_ID.DIZ. Each read of the
 // run fails in turn; those of the FILE_ID.DIZ (its text, then its end)
 // bring up the typing.
-TEST_F(BuilderRuns, AFileIdDizThatCannotBeReadIsTypedInstead) {
+// The description is taken from the archive in memory: no DOS read stands
+// between the archive and the listing, so a failing read can stop the run
+// (the listing's own reads) but never turns an import into typing or into
+// another file's text.
+TEST_F(BuilderRuns, AFailingReadNeverReachesTheDescription) {
   std::remove(board_->Host("C:\\FILES\\NEW\\NEW1.ZIP").c_str());
   std::remove(board_->Host("C:\\FILES\\NEW\\NEW3.TXT").c_str());
-  const std::string keys = "C1\rFAyy" "typed instead of it\r\r" "nn" "q";
+  const std::string keys = "C1\rFAyy" "nn" "q";
   console_.watched = "Please enter a description for NEW2.ZIP.";
-  int typed = 0;
+  int imported = 0;
   for (int nth = 1; nth <= 20; ++nth) {
     SCOPED_TRACE("the read numbered " + std::to_string(nth) + " fails");
     prepare_();
     const Outcome out = Run(keys, [&] { dos::InjectFault(FaultOp::Read, nth, dos::kReadFault); });
-    if (!out.watched_seen) continue;
-    ++typed;
-    EXPECT_EQ(out.exit_code, 0) << Dump();
-    EXPECT_FALSE(out.keys_ran_out);
-    const std::string added = out.listing.substr(std::min(out.listing.size(), old_.size()));
+    EXPECT_FALSE(out.watched_seen) << Dump();
     EXPECT_EQ(out.listing.substr(0, old_.size()), old_);
-    EXPECT_EQ(added.substr(0, 8), "NEW2.ZIP");
-    EXPECT_NE(added.find("  typed instead of it\r\n"), std::string::npos) << added;
-    EXPECT_EQ(added.find("imported"), std::string::npos) << added;
+    const std::string added = out.listing.substr(std::min(out.listing.size(), old_.size()));
+    if (!added.empty()) {
+      ++imported;
+      EXPECT_EQ(added.substr(0, 8), "NEW2.ZIP");
+      EXPECT_NE(added.find("Second new file, imported\r\n\x02" "its second line\r\n\x02" "and a third\r\n"),
+                std::string::npos)
+          << added;
+    }
     EXPECT_FALSE(board_->Exists("C:\\BBS\\FILE_ID.DIZ"));
   }
-  EXPECT_GE(typed, 1);
+  EXPECT_GE(imported, 1);
 }
 
 }  // namespace

@@ -55,6 +55,7 @@ MenuRun RunDate(bool start) {
 }
 
 struct Case {
+  const char* name;  // what the case checks, its test name
   const char* menu;
   std::function<MenuRun(bool)> run;
   bool start;  // the outputs before the call
@@ -99,41 +100,43 @@ TEST_P(TwoChoiceMenus, ResultOutputsAndLastKey) {
 }
 
 const Case kCases[] = {
-    {"append", RunAppend, false, "A", true, "append", 'A'},
-    {"append", RunAppend, true, "c", true, "create", 'C'},
-    {"append", RunAppend, false, kEnter, true, "append", 'A'},
-    {"append", RunAppend, true, kDown + kEnter, true, "create", 'C'},
-    {"append", RunAppend, true, kUp + kEnter, true, "create", 'C'},
-    {"append", RunAppend, true, "p" + kEnter, true, "create", 'C'},
-    {"append", RunAppend, true, "hh" + kEnter, true, "append", 'A'},
-    {"append", RunAppend, true, "xyz1 " + std::string("\0\x3b", 2) + "a", true, "append", 'A'},
-    {"append", RunAppend, false, kF7, true, "append", 'A'},       // F7's scan code is A
-    {"append", RunAppend, false, kEsc, false, "append", '\x1b'},  // set on entry, stays
-    {"append", RunAppend, true, kDown + kEsc, false, "append", '\x1b'},
-    {"append", RunAppend, true, kDown + "a", true, "append", 'A'},  // a letter wins over the bar
+    {"AppendTakesLetterA", "append", RunAppend, false, "A", true, "append", 'A'},
+    {"AppendTakesLowerCaseC", "append", RunAppend, true, "c", true, "create", 'C'},
+    {"AppendEnterTakesTheFirstItem", "append", RunAppend, false, kEnter, true, "append", 'A'},
+    {"AppendDownThenEnterTakesTheSecond", "append", RunAppend, true, kDown + kEnter, true, "create", 'C'},
+    {"AppendUpWrapsToTheSecond", "append", RunAppend, true, kUp + kEnter, true, "create", 'C'},
+    {"AppendLetterPMovesDown", "append", RunAppend, true, "p" + kEnter, true, "create", 'C'},
+    {"AppendLetterHMovesUpTwice", "append", RunAppend, true, "hh" + kEnter, true, "append", 'A'},
+    {"AppendIgnoresOtherKeys", "append", RunAppend, true, "xyz1 " + std::string("\0\x3b", 2) + "a", true, "append",
+     'A'},
+    {"AppendF7IsA", "append", RunAppend, false, kF7, true, "append", 'A'},       // F7's scan code is A
+    {"AppendEscLeavesTheValueSetOnEntry", "append", RunAppend, false, kEsc, false, "append", '\x1b'},
+    {"AppendEscAfterMovingTheBar", "append", RunAppend, true, kDown + kEsc, false, "append", '\x1b'},
+    {"AppendLetterWinsOverTheBar", "append", RunAppend, true, kDown + "a", true, "append", 'A'},
 
-    {"order", RunOrder, false, "a", true, "ascending", 'A'},
-    {"order", RunOrder, true, "D", true, "descending", 'D'},
-    {"order", RunOrder, false, kEnter, true, "ascending", 'A'},
-    {"order", RunOrder, false, kDown + kEnter, true, "descending", 'D'},
-    {"order", RunOrder, true, kEsc, false, "descending", '\x1b'},
-    {"order", RunOrder, true, std::string("\0\x44", 2), true, "descending", 'D'},  // F10 is D
+    {"OrderTakesLetterA", "order", RunOrder, false, "a", true, "ascending", 'A'},
+    {"OrderTakesLetterD", "order", RunOrder, true, "D", true, "descending", 'D'},
+    {"OrderEnterTakesTheFirstItem", "order", RunOrder, false, kEnter, true, "ascending", 'A'},
+    {"OrderDownThenEnterTakesTheSecond", "order", RunOrder, false, kDown + kEnter, true, "descending", 'D'},
+    {"OrderEscLeavesTheValueSetOnEntry", "order", RunOrder, true, kEsc, false, "descending", '\x1b'},
+    {"OrderF10IsD", "order", RunOrder, true, std::string("\0\x44", 2), true, "descending", 'D'},  // F10 is D
 
-    {"criteria", RunCriteria, false, "f", true, "name/-", 'F'},
-    {"criteria", RunCriteria, true, "d", true, "-/date", 'D'},
-    {"criteria", RunCriteria, false, kUp + kEnter, true, "-/date", 'D'},
-    {"criteria", RunCriteria, true, kEsc, false, "-/-", '\x1b'},
-    {"criteria", RunCriteria, true, kDown + kDown + kEnter, true, "name/-", 'F'},
+    {"CriteriaTakesLetterF", "criteria", RunCriteria, false, "f", true, "name/-", 'F'},
+    {"CriteriaTakesLetterD", "criteria", RunCriteria, true, "d", true, "-/date", 'D'},
+    {"CriteriaUpWrapsToDate", "criteria", RunCriteria, false, kUp + kEnter, true, "-/date", 'D'},
+    {"CriteriaEscClearsBoth", "criteria", RunCriteria, true, kEsc, false, "-/-", '\x1b'},
+    {"CriteriaDownTwiceWrapsToName", "criteria", RunCriteria, true, kDown + kDown + kEnter, true, "name/-", 'F'},
 
-    {"date", RunDate, false, "F", true, "file", 'F'},
-    {"date", RunDate, true, "t", true, "today", 'T'},
-    {"date", RunDate, false, kEnter, true, "file", 'F'},
-    {"date", RunDate, true, kDown + kEnter, true, "today", 'T'},
-    {"date", RunDate, true, kEsc, false, "file", '\x1b'},   // unchanged
-    {"date", RunDate, false, kEsc, false, "today", '\x1b'},
+    {"DateTakesLetterF", "date", RunDate, false, "F", true, "file", 'F'},
+    {"DateTakesLowerCaseT", "date", RunDate, true, "t", true, "today", 'T'},
+    {"DateEnterTakesTheFirstItem", "date", RunDate, false, kEnter, true, "file", 'F'},
+    {"DateDownThenEnterTakesTheSecond", "date", RunDate, true, kDown + kEnter, true, "today", 'T'},
+    {"DateEscLeavesTheFileDate", "date", RunDate, true, kEsc, false, "file", '\x1b'},   // unchanged
+    {"DateEscLeavesToday", "date", RunDate, false, kEsc, false, "today", '\x1b'},
 };
 
-INSTANTIATE_TEST_SUITE_P(All, TwoChoiceMenus, ::testing::ValuesIn(kCases));
+INSTANTIATE_TEST_SUITE_P(All, TwoChoiceMenus, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& case_info) { return std::string(case_info.param.name); });
 
 // The screen while a menu waits for its key: the script runs out, the menu
 // is left open, and the test reads the box.

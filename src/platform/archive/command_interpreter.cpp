@@ -46,9 +46,10 @@ std::string CurrentDosDir() {
 
 // PKUNZIP [switches] archive member...: switches begin with - or /, "o"
 // among them allows overwriting; an archive named without extension is
-// .ZIP. Each named member goes into the current directory. Without member
-// names nothing is extracted: we never unpack a whole upload.
-void Pkunzip(const std::vector<std::string_view>& args) {
+// .ZIP. Each named member goes into the current directory, or to the
+// capture. Without member names nothing is extracted: we never unpack a
+// whole upload.
+void Pkunzip(const std::vector<std::string_view>& args, MemberCapture* capture) {
   bool overwrite = false;
   std::string archive;
   std::vector<std::string> members;
@@ -66,28 +67,35 @@ void Pkunzip(const std::vector<std::string_view>& args) {
   name_start = name_start == std::string::npos ? 0 : name_start + 1;
   if (archive.find('.', name_start) == std::string::npos) archive += ".ZIP";
 
+  // Only plain DOS names are taken: nothing else could become a file of
+  // the current directory.
+  std::erase_if(members, [](const std::string& member) {
+    return !dos::IsDosName(member) || member.find_first_of("*?") != std::string::npos;
+  });
   std::string archive_host = dos::HostPath(archive);
-  std::string target_host = dos::HostPath(CurrentDosDir());
-  if (archive_host.empty() || target_host.empty()) return;
+  if (archive_host.empty() || members.empty()) return;
   ExtractOptions options;
   options.overwrite = overwrite;
-  for (const std::string& member : members) {
-    // Only a plain DOS name can become a file of the current directory.
-    if (!dos::IsDosName(member) || member.find_first_of("*?") != std::string::npos) continue;
-    ExtractMember(archive_host, member, target_host, options);
+  if (capture != nullptr) {
+    std::vector<ExtractedMember> found = ReadMembers(archive_host, members, options);
+    for (size_t i = 0; i < members.size(); ++i) capture->members.push_back({members[i], std::move(found[i])});
+    return;
   }
+  std::string target_host = dos::HostPath(CurrentDosDir());
+  if (target_host.empty()) return;
+  for (const std::string& member : members) ExtractMember(archive_host, member, target_host, options);
 }
 
 }  // namespace
 
-void RunCommandInterpreter(std::string_view command_tail) {
+void RunCommandInterpreter(std::string_view command_tail, MemberCapture* capture) {
   std::vector<std::string_view> words = SplitOnBlanks(command_tail);
   if (words.size() < 2 || Upper(words[0]) != "/C") return;
   if (!NamesPkunzip(words[1])) {
     WriteLn("Bad command or file name");
     return;
   }
-  Pkunzip(std::vector<std::string_view>(words.begin() + 2, words.end()));
+  Pkunzip(std::vector<std::string_view>(words.begin() + 2, words.end()), capture);
 }
 
 }  // namespace platform

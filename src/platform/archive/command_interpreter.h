@@ -4,10 +4,13 @@
 // split on blanks here, never handed to a host shell.
 #include <string_view>
 
+#include "platform/archive/member_capture.h"
+
 namespace platform {
 
 // Runs a command tail such as "/C PKUNZIP C:\FILES\A.ZIP FILE_ID.DIZ -o".
 // A tail without /C would start an interactive session: it does nothing.
-void RunCommandInterpreter(std::string_view command_tail);
+// With a capture, PKUNZIP hands the members to it and writes no file.
+void RunCommandInterpreter(std::string_view command_tail, MemberCapture* capture = nullptr);
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #pragma once
-// How one member is taken out of an archive: the size cap and the unzip
-// child's place and time limit. Shared by the extractor and the child.
+// How one member is taken out of an archive, and what came of it: the size
+// cap and the unzip child's place and time limit. Shared by the extractor,
+// its readers and the child.
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -19,6 +20,24 @@ struct ExtractOptions {
   std::vector<std::string> unzip_candidates;
   // Wall-clock limit of one unzip run; the child is killed after it.
   unsigned unzip_timeout_ms = 5000;
+};
+
+// Why a member came out, or did not.
+enum class ExtractOutcome {
+  kExtracted,     // its bytes (cut at the cap) are there
+  kNoMember,      // the archive was read and holds no such file
+  kNotAnArchive,  // no archive of a kind read here
+  kEncrypted,     // the member (or the whole archive) needs a password
+  kDamaged,       // truncated, corrupt, or part of a multi-volume set
+  kNoReader,      // the program that reads it is not installed
+  kTimedOut,      // the reader ran out of time and was killed
+  kWriteFailed,   // the member could not be written out (disk full)
+};
+
+// One member as asked for.
+struct ExtractedMember {
+  ExtractOutcome outcome = ExtractOutcome::kNoMember;
+  std::string data;
 };
 
 }  // namespace platform

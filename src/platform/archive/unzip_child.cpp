@@ -130,11 +130,12 @@ int Reap(pid_t pid, Clock::time_point deadline) {
 
 }  // namespace
 
-std::optional<std::string> RunUnzip(const std::string& archive_host_path, std::string_view stored_name,
-                                    const ExtractOptions& options) {
+ExtractedMember RunUnzip(const std::string& archive_host_path, std::string_view stored_name,
+                         const ExtractOptions& options) {
+  const ExtractedMember failed{ExtractOutcome::kDamaged, {}};
   std::optional<std::string> program = FindUnzip(options);
   std::optional<std::string> pattern = UnzipPattern(stored_name);
-  if (!program || !pattern || archive_host_path.empty()) return std::nullopt;
+  if (!program || !pattern || archive_host_path.empty()) return {ExtractOutcome::kNoReader, {}};
   // A relative archive name starting with '-' must not read as an option.
   std::string archive_arg = archive_host_path.front() == '/' ? archive_host_path : "./" + archive_host_path;
 
@@ -144,16 +145,16 @@ std::optional<std::string> RunUnzip(const std::string& archive_host_path, std::s
   char* envp[] = {env0.data(), env1.data(), nullptr};
 
   Fd null_fd(open("/dev/null", O_RDWR | O_CLOEXEC));
-  if (null_fd.fd < 0) return std::nullopt;
+  if (null_fd.fd < 0) return failed;
   int pipe_fds[2];
-  if (pipe2(pipe_fds, O_CLOEXEC) != 0) return std::nullopt;
+  if (pipe2(pipe_fds, O_CLOEXEC) != 0) return failed;
   Fd read_end(pipe_fds[0]);
   Fd write_end(pipe_fds[1]);
 
   auto deadline = Clock::now() + std::chrono::milliseconds(options.unzip_timeout_ms);
   unsigned cpu_seconds = options.unzip_timeout_ms / 1000 + 1;
   pid_t pid = fork();
-  if (pid < 0) return std::nullopt;
+  if (pid < 0) return failed;
   if (pid == 0) ExecUnzip(program->c_str(), argv, envp, null_fd.fd, write_end.fd, cpu_seconds);
   write_end.Reset();
 
@@ -187,10 +188,10 @@ std::optional<std::string> RunUnzip(const std::string& archive_host_path, std::s
   if (cut || timed_out) KillChild(pid);
   read_end.Reset();
   int status = Reap(pid, deadline);
-  if (timed_out) return std::nullopt;
-  if (cut) return out;  // killed on purpose: what was read is the member's start
-  if (status < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-  return out;
+  if (timed_out) return {ExtractOutcome::kTimedOut, {}};
+  // Killed on purpose when cut: what was read is the member's start.
+  if (!cut && (status < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)) return failed;
+  return {ExtractOutcome::kExtracted, std::move(out)};
 }
 
 

@@ -13,8 +13,10 @@
 namespace platform::detail {
 
 // Runs unzip -p for the member as stored and gives its output, cut at the
-// cap; none when it cannot be started, fails, or runs out of time.
-std::optional<std::string> RunUnzip(const std::string& archive_host_path, std::string_view stored_name,
-                                    const ExtractOptions& options);
+// cap. kNoReader when unzip is not installed or the stored name cannot be
+// said to it safely, kTimedOut when it ran out of time, kDamaged when it
+// failed.
+ExtractedMember RunUnzip(const std::string& archive_host_path, std::string_view stored_name,
+                         const ExtractOptions& options);
 
 }  // namespace platform::detail

@@ -37,7 +37,40 @@ constexpr std::array<char32_t, 128> kHigh = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
+// B3h..DAh, the frame pieces, in the line-drawing set: double lines and
+// mixed joins become their single-line shape.
+constexpr char kLineDrawing[] =
+    "xuuukkuxkjjjk"     // B3h..BFh
+    "mvwtqnttmlvwtqnv"  // C0h
+    "vwwmmllnnjl";      // D0h..DAh
+
+// 00h..1Fh and 80h..FFh as their nearest ASCII, sixteen a row.
+constexpr char kAsciiLow[] =
+    " oo*****#o#mf***"  // 00h
+    "><|!PS-|^v><L-^v";  // 10h
+constexpr char kAsciiHigh[] =
+    "CueaaaaceeeiiiAA"  // 80h
+    "EaAooouuyOUcLYPf"  // 90h
+    "aiounNao?--//!<>"  // A0h
+    "###|++++++|+++++"  // B0h
+    "++++-++++++++=++"  // C0h
+    "+++++++++++#####"  // D0h
+    "aBGpSsutFOOd8fen"  // E0h
+    "=+><()/~o..vn2# ";  // F0h
+
 }  // namespace
+
+char LineDrawingLetter(uint8_t byte) {
+  if (byte < 0xB3 || byte > 0xDA) return 0;
+  return kLineDrawing[byte - 0xB3];
+}
+
+char NearestAscii(uint8_t byte) {
+  if (byte < 0x20) return kAsciiLow[byte];
+  if (byte < 0x7F) return static_cast<char>(byte);
+  if (byte == 0x7F) return '^';
+  return kAsciiHigh[byte - 0x80];
+}
 
 char32_t Cp437ToUnicode(uint8_t byte) {
   if (byte < 0x20) return kLow[byte];

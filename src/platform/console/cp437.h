@@ -16,6 +16,15 @@ char32_t Cp437ToUnicode(uint8_t byte);
 // included). Nothing when code page 437 has no such glyph.
 std::optional<uint8_t> UnicodeToCp437(char32_t code_point);
 
+// For the frame pieces (B3h-DAh, single and double lines): the letter of
+// the piece in the VT100 line-drawing set, which has single lines only
+// ('q' a horizontal line, 'l' a top-left corner). 0 for every other byte.
+char LineDrawingLetter(uint8_t byte);
+
+// The printable ASCII character (20h-7Eh) nearest to a byte's glyph: the
+// letter without its accent, '+', '-' and '|' for frames, '#' for blocks.
+char NearestAscii(uint8_t byte);
+
 // UTF-8 of one code point, appended.
 void AppendUtf8(std::string& out, char32_t code_point);
 

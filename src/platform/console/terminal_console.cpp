@@ -111,7 +111,9 @@ std::string SgrForAttribute(uint8_t attr, ColourDepth depth) {
   return sgr + "m";
 }
 
-std::string ScreenAsText(const uint8_t* cells, int cursor_x, int cursor_y, ColourDepth depth) {
+std::string ScreenAsText(const uint8_t* cells, int cursor_x, int cursor_y, ColourDepth depth, GlyphSet glyphs) {
+  NarrowGlyphs narrow;
+  if (glyphs == GlyphSet::Narrow) narrow = NarrowGlyphsOfLocale();
   if (cursor_y < 1) cursor_y = 1;
   if (cursor_y > kScreenRows) cursor_y = kScreenRows;
   std::string out;
@@ -125,7 +127,11 @@ std::string ScreenAsText(const uint8_t* cells, int cursor_x, int cursor_y, Colou
         shown_attr = cell[1];
         out += SgrForAttribute(cell[1], depth);
       }
-      AppendUtf8(out, Cp437ToUnicode(cell[0]));
+      if (glyphs == GlyphSet::Narrow) {
+        out += narrow[cell[0]].bytes;
+      } else {
+        AppendUtf8(out, Cp437ToUnicode(cell[0]));
+      }
     }
     // The terminal driver turns the newline into CR LF, which also ends a
     // wrap left pending by a row that filled the last column.
@@ -139,7 +145,9 @@ std::string TooSmallMessage(int columns, int rows) {
          std::to_string(rows) + ")";
 }
 
-TerminalConsole::TerminalConsole(const volatile std::sig_atomic_t* stop_signal) : stop_signal_(stop_signal) {
+TerminalConsole::TerminalConsole(GlyphSet glyphs, const volatile std::sig_atomic_t* stop_signal)
+    : stop_signal_(stop_signal), glyph_set_(glyphs) {
+  if (glyph_set_ == GlyphSet::Narrow) narrow_glyphs_ = NarrowGlyphsOfLocale();
   for (int i = 0; i < kScreenBytes; i += 2) {
     cells_[i] = ' ';
     cells_[i + 1] = 0x07;
@@ -193,7 +201,18 @@ void TerminalConsole::DrawCells() {
       }
       // Always the glyph, never the byte: no content byte can become a
       // terminal control.
-      const wchar_t glyph[2] = {static_cast<wchar_t>(Cp437ToUnicode(cell[0])), L'\0'};
+      wchar_t glyph[2] = {static_cast<wchar_t>(Cp437ToUnicode(cell[0])), L'\0'};
+      if (glyph_set_ == GlyphSet::Narrow) {
+        const NarrowGlyph& narrow = narrow_glyphs_[cell[0]];
+        if (narrow.line_drawing != 0) {
+          // ncurses sends the terminal's own code for the piece, or an
+          // ASCII stand-in where the terminal has none.
+          glyph[0] = static_cast<wchar_t>(narrow.line_drawing);
+          look |= A_ALTCHARSET;
+        } else {
+          glyph[0] = narrow.character;
+        }
+      }
       cchar_t cc;
       setcchar(&cc, glyph, look, pair, nullptr);
       // The bottom-right cell reports ERR (the cursor cannot advance) but

@@ -4,6 +4,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
@@ -98,13 +99,63 @@ void RestoreSignals(const SavedSignals& saved) {
   sigaction(SIGHUP, &saved.sig_hup, nullptr);
 }
 
-// The glyphs go out as UTF-8. A locale without a character set (LANG
-// unset, as under many service managers) is taken to mean a UTF-8
-// terminal.
-bool UseUtf8Locale() {
-  std::setlocale(LC_ALL, "");
-  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0) return true;
-  return std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr && std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+bool LocaleIsUtf8() { return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0; }
+
+// The name the environment gives the character type, as setlocale reads it.
+std::string RequestedLocale() {
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && value[0] != '\0') return value;
+  }
+  return "";
+}
+
+bool NamesUtf8(std::string name) {
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name.find("utf-8") != std::string::npos || name.find("utf8") != std::string::npos;
+}
+
+// The terminal's locale decides how glyphs go out. A UTF-8 locale that is
+// asked for but not installed here still means a UTF-8 terminal: C.UTF-8
+// stands in for it.
+GlyphSet SetUpLocale() {
+  const bool installed = std::setlocale(LC_ALL, "") != nullptr;
+  if (LocaleIsUtf8()) return GlyphSet::Unicode;
+  if (!installed && NamesUtf8(RequestedLocale()) && std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr &&
+      LocaleIsUtf8()) {
+    return GlyphSet::Unicode;
+  }
+  return GlyphSet::Narrow;
+}
+
+// Why the terminal cannot show the screen, empty when it can: its type must
+// be known and able to put the cursor anywhere and to clear the screen
+// (TERM=dumb cannot, and would draw only the bottom row). Asked before
+// ncurses takes the screen.
+std::string TerminalProblem(const char* term) {
+  if (term == nullptr || term[0] == '\0') return "TERM is not set";
+  int error = 0;
+  if (setupterm(term, STDOUT_FILENO, &error) != OK) return "this terminal type is not known here";
+  const auto has = [](const char* name) {
+    const char* cap = tigetstr(const_cast<char*>(name));
+    return cap != nullptr && cap != reinterpret_cast<char*>(-1);
+  };
+  const bool usable = has("cup") && has("clear");
+  del_curterm(cur_term);
+  return usable ? "" : "it cannot move the cursor or clear the screen";
+}
+
+// One line on stderr. TERM is shown with anything but printable ASCII as
+// '?', so that the line itself cannot act on the terminal.
+void RefuseTerminal(const char* term, const std::string& problem) {
+  std::string shown = term != nullptr ? term : "";
+  for (char& c : shown) {
+    if (c < 0x20 || c > 0x7E) c = '?';
+  }
+  std::fprintf(stderr,
+               "rozodedu: cannot use this terminal (TERM=%s): %s; set TERM to the terminal's type, for example "
+               "xterm-256color\n",
+               shown.c_str(), problem.c_str());
 }
 
 void WriteOut(const std::string& text) {
@@ -121,10 +172,13 @@ int RunOnTerminal(const std::function<int()>& program) {
         stderr);
     return 1;
   }
-  if (!UseUtf8Locale()) {
-    std::fputs("rozodedu: no UTF-8 locale is available; set LANG to a UTF-8 locale such as C.UTF-8\n", stderr);
+  const char* term = std::getenv("TERM");
+  const std::string problem = TerminalProblem(term);
+  if (!problem.empty()) {
+    RefuseTerminal(term, problem);
     return 1;
   }
+  const GlyphSet glyphs = SetUpLocale();
 
   stop_signal = 0;
   have_shell_termios = tcgetattr(STDIN_FILENO, &shell_termios) == 0;
@@ -135,11 +189,7 @@ int RunOnTerminal(const std::function<int()>& program) {
 
   SCREEN* screen = newterm(nullptr, stdout, stdin);
   if (screen == nullptr) {
-    const char* term = std::getenv("TERM");
-    std::fprintf(stderr,
-                 "rozodedu: cannot use this terminal (TERM=%s); set TERM to the terminal's type, for example "
-                 "xterm-256color\n",
-                 term != nullptr ? term : "");
+    RefuseTerminal(term, "the terminal library cannot start on it");
     RestoreSignals(saved_signals);
     return 1;
   }
@@ -157,7 +207,7 @@ int RunOnTerminal(const std::function<int()>& program) {
   std::string internal_error;
   ColourDepth depth = ColourDepth::Monochrome;
   {
-    TerminalConsole backend(&stop_signal);
+    TerminalConsole backend(glyphs, &stop_signal);
     depth = backend.depth();
     ConsoleBackend* previous = GetConsoleBackend();
     SetConsoleBackend(&backend);
@@ -183,7 +233,7 @@ int RunOnTerminal(const std::function<int()>& program) {
   // The closing screen, on the normal screen, where the prompt follows it.
   const int cursor_x = WindowLeft() + WhereX() - 1;
   const int cursor_y = WindowTop() + WhereY() - 1;
-  WriteOut(ScreenAsText(VideoMemory(), cursor_x, cursor_y, depth));
+  WriteOut(ScreenAsText(VideoMemory(), cursor_x, cursor_y, depth, glyphs));
   if (!runtime_error_line.empty()) WriteOut(runtime_error_line + "\n");
   std::fflush(stdout);
   if (!internal_error.empty()) std::fprintf(stderr, "rozodedu: internal error: %s\n", internal_error.c_str());

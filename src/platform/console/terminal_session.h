@@ -11,8 +11,10 @@ namespace platform {
 // (whose "Runtime error N" line is printed after the closing screen). The
 // exit handler runs once on every way out (see RunGuarded).
 //
-// Refuses with one line on stderr and exit code 1 when standard input or
-// output is not a terminal, or the terminal type cannot be used.
+// Refuses with one line on stderr and exit code 1, before anything is sent
+// to the terminal, when standard input or output is not a terminal, or the
+// terminal type cannot be used (unknown, or unable to address the cursor or
+// clear the screen). The locale decides how glyphs go out (see GlyphSet).
 // Keyboard signals do not end the run (raw mode; SIGINT, SIGQUIT and
 // SIGTSTP ignored). SIGTERM and SIGHUP end it with code 128 + signal at
 // the next key wait or pause, through the exit handler; a second one ends

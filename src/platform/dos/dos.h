@@ -152,6 +152,13 @@ std::string DosPathOfHost(std::string_view host_path);
 // is ignored)?
 bool IsDosName(std::string_view name);
 
+// The search rule for one name, without a directory: `pattern` with * and
+// ? against an 8.3 name, on its 8 + 3 character fields, without regard to
+// case ("*.*" matches every name, "*.GIF" the GIF files, "*" only names
+// without an extension). False for a pattern no DOS name could match.
+bool IsWildcardPattern(std::string_view pattern);
+bool MatchesWildcard(std::string_view pattern, std::string_view name);
+
 // Reads ROZODEDU_DRIVES and the host working directory again, closes every
 // handle and forgets injected faults. The program calls it once at start;
 // tests call it for every fresh board. Returns an empty text when the

@@ -1,5 +1,6 @@
 #include "platform/dos/wildcards.h"
 
+#include "platform/dos/dos.h"
 #include "platform/dos/host_names.h"
 
 namespace platform::dos::detail {
@@ -63,3 +64,17 @@ bool Matches(const NameTemplate& pattern, std::string_view name) {
 }
 
 }  // namespace platform::dos::detail
+
+namespace platform::dos {
+
+bool IsWildcardPattern(std::string_view pattern) {
+  detail::NameTemplate parsed;
+  return detail::ParsePattern(pattern, parsed);
+}
+
+bool MatchesWildcard(std::string_view pattern, std::string_view name) {
+  detail::NameTemplate parsed;
+  return detail::ParsePattern(pattern, parsed) && detail::Matches(parsed, name);
+}
+
+}  // namespace platform::dos

@@ -2,6 +2,7 @@
 
 #include "builder/area_directory.h"
 #include "builder/create_append.h"
+#include "builder/description_sources.h"
 #include "listing/text_file/text_file.h"
 #include "listing/text_file/shared_access.h"
 #include "platform/dos/dos.h"
@@ -35,21 +36,35 @@ bool ListingIsThere(const std::string& path) {
 
 }  // namespace
 
-int AddCommand(CliIo& io, const std::vector<uint16_t>& areas, const AddOptions& options) {
+int AddCommand(Output& output, const std::vector<ChosenArea>& areas, const AddOptions& options) {
   Report report;
-  report.io = &io;
-  report.command = "add";
+  report.output = output;
+  report.output.command = "add";
   report.dry_run = options.dry_run;
-  Session session(report, false, options.dry_run);
+  builder::DescriptionSources sources;
+  sources.fallback = options.default_description;
+  if (options.descriptions) {
+    sources.given = &options.descriptions->list;
+    TellUnreadable(report, false, options.descriptions->path, options.descriptions->problems);
+  }
+  builder::DescriptionList area_list;
+  Session session(report, false, options.dry_run, &options.masks, &sources);
   ForEachArea(report, session, areas, [&] {
     ui::ProgramState& state = ui::State();
     // The existence test looks at the configured directory; it offers to
     // create a missing one, and with no operator to agree the area ends.
     report.area.context = state.CurrentAreaPath;
+    if (!AreaReady(report, false)) return;
     if (!builder::EnsureAreaDirectory()) {
       TellFailure(report, state.StartDir, "cannot be made the current directory again");
       return;
     }
+    const std::string files_dir = ui::NormalizeDir(state.Area.AreaPath);
+    std::vector<builder::ListProblem> problems;
+    area_list = builder::ReadAreaDescriptionList(files_dir, problems);
+    TellUnreadable(report, true, files_dir + std::string(builder::kAreaListName), problems);
+    sources.area = &area_list;
+
     state.CurrentAreaPath = ui::NormalizeDir(state.Area.IsCdRom ? state.Node.CdListPath : state.Area.AreaPath);
     const std::string listing_path = state.CurrentAreaPath + state.ListingName;
     report.area.context = listing_path;
@@ -64,17 +79,12 @@ int AddCommand(CliIo& io, const std::vector<uint16_t>& areas, const AddOptions& 
       return;
     }
     const bool append = open_error == 0 && !options.create;
-    ExpectItems(report, io.progress ? CountFiles(ui::NormalizeDir(state.Area.AreaPath)) : 0);
+    ExpectItems(report, output.io->progress ? CountFiles(files_dir) : 0);
     builder::AddNewFiles({append, options.use_file_date, true, false});
-    const uint32_t invisible = builder::InvisibleFileCount(state.Area.AreaPath);
-    if (invisible > 0) {
-      report.area.note = std::to_string(invisible) +
-                         (invisible == 1 ? " host file has a name that is not an 8.3 name"
-                                         : " host files have names that are not 8.3 names") +
-                         " and cannot be listed";
-    }
+    report.area.invisible = builder::InvisibleFileCount(state.Area.AreaPath);
   });
-  return report.attention ? 1 : 0;
+  output.log_failed = report.output.log_failed;
+  return report.attention || report.output.log_failed ? 1 : 0;
 }
 
 }  // namespace shell::cli

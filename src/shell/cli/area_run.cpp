@@ -12,10 +12,12 @@
 #include "ui/popup.h"
 #include "ui/program_state.h"
 #include "ui/questions.h"
+#include "ui/text_helpers.h"
 
 namespace shell::cli {
 
-Session::Session(Report& report, bool purge_missing, bool dry_run)
+Session::Session(Report& report, bool purge_missing, bool dry_run, const listing::FileMasks* masks,
+                 const builder::DescriptionSources* sources)
     : previous(platform::GetConsoleBackend()) {
   platform::SetConsoleBackend(&console);
   platform::ResetConsole();
@@ -30,9 +32,13 @@ Session::Session(Report& report, bool purge_missing, bool dry_run)
   listing::SetPassEventSink([&report](const listing::PassEvent& event) { TellEvent(report, event); });
   listing::SetDryRun(dry_run);
   builder::SetTypingAllowed(false);
+  listing::SetFileMasks(masks);
+  builder::SetDescriptionSources(sources);
 }
 
 Session::~Session() {
+  builder::SetDescriptionSources(nullptr);
+  listing::SetFileMasks(nullptr);
   builder::SetTypingAllowed(true);
   listing::SetDryRun(false);
   listing::SetPassEventSink({});
@@ -41,6 +47,20 @@ Session::~Session() {
 }
 
 namespace {
+
+namespace dos = platform::dos;
+
+// A directory is there when a name can be looked up in it.
+bool DirectoryExists(const std::string& dos_dir) {
+  dos::SearchRec found;
+  const uint16_t error = dos::FindFirst(dos_dir + "ZUVEDEV.BBS", dos::kAttrArchive, found);
+  return error == dos::kOk || error == dos::kFileNotFound;
+}
+
+bool FileExists(const std::string& dos_path) {
+  dos::SearchRec found;
+  return dos::FindFirst(dos_path, dos::kAttrArchive | dos::kAttrReadOnly, found) == dos::kOk;
+}
 
 // What a stopped pass leaves behind goes, so the next area starts as the
 // first did.
@@ -67,21 +87,47 @@ void RunFenced(Report& report, const std::function<void()>& work) {
 
 }  // namespace
 
-void ForEachArea(Report& report, Session& session, const std::vector<uint16_t>& areas,
+void ForEachArea(Report& report, Session& session, const std::vector<ChosenArea>& areas,
                  const std::function<void()>& work) {
-  for (uint16_t number : areas) {
+  for (const ChosenArea& chosen : areas) {
     std::string problem;
-    if (!SelectArea(number, problem)) {
-      BeginArea(report, number, "?", "KDFAREA.DAT");
+    if (!SelectArea(chosen.number, problem)) {
+      BeginArea(report, chosen.number, chosen.by_number, "?", false, "KDFAREA.DAT");
       TellFailure(report, "KDFAREA.DAT", problem);
     } else {
       const ui::AreaRecord& record = ui::State().Area;
-      BeginArea(report, number, record.AreaName, ListingPathOf(number, record));
+      BeginArea(report, chosen.number, chosen.by_number, record.AreaName, record.IsCdRom,
+                ListingPathOf(chosen.number, record));
       RunFenced(report, work);
     }
     CleanUpAfterArea(session);
     EndArea(report);
   }
+}
+
+void ForEachArea(Report& report, Session& session, const std::vector<uint16_t>& areas,
+                 const std::function<void()>& work) {
+  std::vector<ChosenArea> chosen;
+  for (uint16_t number : areas) chosen.push_back({number, true});
+  ForEachArea(report, session, chosen, work);
+}
+
+bool AreaReady(Report& report, bool needs_listing) {
+  const ui::ProgramState& state = ui::State();
+  const std::string directory = ui::NormalizeDir(state.Area.AreaPath);
+  if (!DirectoryExists(directory)) {
+    if (report.area.by_number) {
+      TellFailure(report, directory, "directory missing");
+    } else {
+      TellPassedOver(report, PassedOver::DirectoryMissing);
+    }
+    return false;
+  }
+  if (needs_listing && !report.area.by_number && !FileExists(report.area.context)) {
+    TellPassedOver(report, PassedOver::NoListing);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace shell::cli

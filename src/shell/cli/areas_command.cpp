@@ -5,6 +5,7 @@
 #include "platform/console/cp437.h"
 #include "shell/cli/board_config.h"
 #include "shell/cli/cli_commands.h"
+#include "shell/cli/json.h"
 #include "ui/program_state.h"
 
 namespace shell::cli {
@@ -24,7 +25,8 @@ std::string Padded(const std::string& text, size_t width) {
 
 }  // namespace
 
-int AreasCommand(CliIo& io) {
+int AreasCommand(Output& output) {
+  CliIo& io = *output.io;
   const uint16_t count = ui::State().AreaCount;
   std::vector<AreaLine> lines;
   size_t listing_width = 0;
@@ -38,6 +40,11 @@ int AreasCommand(CliIo& io) {
     }
     AreaLine line{std::to_string(n), record.IsCdRom ? "cd-rom" : "disk",
                   ListingPathOf(number, record), record.AreaName};
+    if (output.options.json) {
+      io.out << JsonObject().Area(number, record.AreaName, record.IsCdRom).Text("listing", line.listing).Json()
+             << '\n';
+      continue;
+    }
     listing_width = std::max(listing_width, line.listing.size());
     lines.push_back(std::move(line));
   }

@@ -3,9 +3,13 @@
 // when every area went well, 1 when one failed or needs attention.
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
-#include "shell/cli/report.h"
+#include "builder/description_list.h"
+#include "listing/file_masks.h"
+#include "shell/cli/area_selection.h"
+#include "shell/cli/output.h"
 
 namespace shell::cli {
 
@@ -15,6 +19,7 @@ struct VerifyOptions {
   bool use_file_date = false;  // with dates: the file's own date, else today's
   bool purge_missing = false;
   bool dry_run = false;
+  listing::FileMasks masks;
 };
 
 struct SortOptions {
@@ -23,15 +28,24 @@ struct SortOptions {
   bool dry_run = false;
 };
 
+// The list --descriptions names, read and taken apart before the run.
+struct GivenDescriptions {
+  std::string path;  // as given: a host path
+  builder::DescriptionList list;
+  std::vector<builder::ListProblem> problems;
+};
+
 struct AddOptions {
   bool create = false;
   bool use_file_date = true;
   bool dry_run = false;
+  listing::FileMasks masks;
+  std::string default_description;  // CP437; empty: none
+  std::optional<GivenDescriptions> descriptions;
 };
 
 struct HistoryOptions {
   uint32_t limit = 10;  // the newest events shown per area
-  bool json = false;
 };
 
 struct UndoOptions {
@@ -41,14 +55,14 @@ struct UndoOptions {
 };
 
 // Exit code 2 when an area record cannot be read.
-int AreasCommand(CliIo& io);
-int VerifyCommand(CliIo& io, const std::vector<uint16_t>& areas, const VerifyOptions& options);
-int SortCommand(CliIo& io, const std::vector<uint16_t>& areas, const SortOptions& options);
-int AddCommand(CliIo& io, const std::vector<uint16_t>& areas, const AddOptions& options);
-// Read only; 1 when something on record cannot be read.
-int HistoryCommand(CliIo& io, const std::vector<uint16_t>& areas, const HistoryOptions& options);
+int AreasCommand(Output& output);
+int VerifyCommand(Output& output, const std::vector<ChosenArea>& areas, const VerifyOptions& options);
+int SortCommand(Output& output, const std::vector<ChosenArea>& areas, const SortOptions& options);
+int AddCommand(Output& output, const std::vector<ChosenArea>& areas, const AddOptions& options);
+// Reads only; 1 when something on record cannot be read.
+int HistoryCommand(Output& output, const std::vector<ChosenArea>& areas, const HistoryOptions& options);
 // One area; 1 when refused, the generation is damaged or nothing is to be
 // undone, 2 when more than one area is chosen.
-int UndoCommand(CliIo& io, const std::vector<uint16_t>& areas, const UndoOptions& options);
+int UndoCommand(Output& output, const std::vector<ChosenArea>& areas, const UndoOptions& options);
 
 }  // namespace shell::cli

@@ -12,8 +12,8 @@
 #include "platform/own_folder.h"
 #include "shell/cli/board_config.h"
 #include "shell/cli/cli_commands.h"
-#include "shell/cli/history_undo_options.h"
 #include "shell/cli/json.h"
+#include "shell/cli/output.h"
 #include "ui/program_state.h"
 
 namespace shell::cli {
@@ -59,90 +59,83 @@ std::string Counted(size_t n, std::string_view one, std::string_view many) {
   return std::to_string(n) + " " + std::string(n == 1 ? one : many);
 }
 
-void PrintText(CliIo& io, const AreaHistory& area) {
-  const std::string number = std::to_string(area.number);
-  for (const listing::JournalLine& event : area.events) {
-    io.out << "EVENT " << number << " " << event.time << " " << event.mode << " " << event.what << '\n';
-  }
-  for (const listing::GenerationInfo& generation : area.generations) {
-    io.out << "GENERATION " << number << " " << generation.id << " ";
-    if (!generation.readable) {
-      io.out << "damaged: its header cannot be read\n";
-      continue;
-    }
-    io.out << generation.time << " " << Counted(generation.fingerprint.size, "byte", "bytes") << ", "
-           << Counted(generation.entries, "entry", "entries") << " (kept before "
-           << platform::Cp437ToUtf8(generation.before_what) << ")\n";
-  }
-  for (const TrashedUpload& upload : area.trash) {
-    io.out << "TRASH " << number << " " << upload.stored_as << " " << Counted(upload.size, "byte", "bytes")
-           << " (erased upload " << upload.file << " at " << upload.time << ")\n";
-  }
-  std::string events = Counted(area.events_on_record, "event", "events") + " on record";
-  if (area.events.size() < area.events_on_record) events += " (the newest " + std::to_string(area.events.size()) + " shown)";
-  io.out << platform::Cp437ToUtf8("AREA " + number + " \"" + area.record.AreaName + "\" history: ") << events << ", "
-         << Counted(area.generations.size(), "generation", "generations") << " kept, "
-         << Counted(area.trash.size(), "upload", "uploads") << " in the trash\n";
-}
-
-JsonObject AreaObject(const AreaHistory& area, std::string_view type) {
+// The fields every history line about an area begins with.
+JsonObject Event(const AreaHistory& area, std::string_view event) {
   JsonObject object;
-  object.Utf8("type", type).Area(area.number, area.record.AreaName, area.record.IsCdRom).Text("listing", area.listing);
+  object.Utf8("event", event).Utf8("command", "history");
+  object.Raw("area", JsonObject().Area(area.number, area.record.AreaName, area.record.IsCdRom).Json());
   return object;
 }
 
-void PrintJson(CliIo& io, const AreaHistory& area) {
+std::string Head(const AreaHistory& area, std::string_view word) {
+  return std::string(word) + " " + std::to_string(area.number) + " ";
+}
+
+// The journal's texts are UTF-8 already; the lines go out as CP437.
+std::string Cp437(std::string_view utf8) { return platform::Utf8ToCp437(utf8); }
+
+void TellArea(Output& output, const AreaHistory& area) {
   for (const listing::JournalLine& event : area.events) {
-    JsonObject object = AreaObject(area, "event");
-    object.Utf8("time", event.time).Utf8("mode", event.mode).Utf8("event", event.what);
+    JsonObject json = Event(area, "journal");
+    json.Utf8("time", event.time).Utf8("mode", event.mode).Utf8("change", event.what);
     if (event.fingerprint) {
       const std::string fingerprint = listing::FingerprintText(*event.fingerprint);
-      object.Number("size", static_cast<int64_t>(event.fingerprint->size))
+      json.Number("size", static_cast<int64_t>(event.fingerprint->size))
           .Utf8("checksum", fingerprint.substr(fingerprint.find(':') + 1));
     } else {
-      object.Null("size").Null("checksum");
+      json.Null("size").Null("checksum");
     }
-    io.out << object.Json() << '\n';
+    Emit(output, LineKind::Change, Head(area, "EVENT") + event.time + " " + event.mode + " " + Cp437(event.what),
+         json.Json());
   }
   for (const listing::GenerationInfo& generation : area.generations) {
-    JsonObject object = AreaObject(area, "generation");
-    object.Number("id", generation.id).Bool("readable", generation.readable);
-    if (generation.readable) {
-      object.Utf8("time", generation.time)
-          .Number("size", static_cast<int64_t>(generation.fingerprint.size))
-          .Number("entries", generation.entries)
-          .Text("kept_before", generation.before_what);
+    JsonObject json = Event(area, "generation");
+    json.Number("id", generation.id).Bool("readable", generation.readable);
+    std::string text = Head(area, "GENERATION") + std::to_string(generation.id) + " ";
+    if (!generation.readable) {
+      Emit(output, LineKind::Problem, text + "damaged: its header cannot be read", json.Json());
+      continue;
     }
-    io.out << object.Json() << '\n';
+    json.Utf8("time", generation.time)
+        .Number("size", static_cast<int64_t>(generation.fingerprint.size))
+        .Number("entries", generation.entries)
+        .Text("kept_before", generation.before_what);
+    text += generation.time + " " + Counted(generation.fingerprint.size, "byte", "bytes") + ", " +
+            Counted(generation.entries, "entry", "entries") + " (kept before " + generation.before_what + ")";
+    Emit(output, LineKind::Change, text, json.Json());
   }
   for (const TrashedUpload& upload : area.trash) {
-    JsonObject object = AreaObject(area, "trash");
-    object.Utf8("file", upload.file).Utf8("stored_as", upload.stored_as).Utf8("time", upload.time)
-        .Number("size", static_cast<int64_t>(upload.size));
-    io.out << object.Json() << '\n';
+    JsonObject json = Event(area, "trash");
+    json.Utf8("file", upload.file).Utf8("stored_as", upload.stored_as).Utf8("time", upload.time);
+    json.Number("size", static_cast<int64_t>(upload.size));
+    Emit(output, LineKind::Change,
+         Head(area, "TRASH") + Cp437(upload.stored_as) + " " + Counted(upload.size, "byte", "bytes") +
+             " (erased upload " + Cp437(upload.file) + " at " + upload.time + ")",
+         json.Json());
   }
-  JsonObject summary = AreaObject(area, "area");
-  summary.Number("events", static_cast<int64_t>(area.events_on_record))
+  std::string events = Counted(area.events_on_record, "event", "events") + " on record";
+  if (area.events.size() < area.events_on_record) {
+    events += " (the newest " + std::to_string(area.events.size()) + " shown)";
+  }
+  JsonObject json = Event(area, "area");
+  json.Text("listing", area.listing)
+      .Number("events", static_cast<int64_t>(area.events_on_record))
       .Number("events_shown", static_cast<int64_t>(area.events.size()))
       .Number("generations", static_cast<int64_t>(area.generations.size()))
       .Number("trash", static_cast<int64_t>(area.trash.size()));
-  io.out << summary.Json() << '\n';
+  Emit(output, LineKind::Summary,
+       "AREA " + std::to_string(area.number) + " \"" + area.record.AreaName + "\" history: " + events + ", " +
+           Counted(area.generations.size(), "generation", "generations") + " kept, " +
+           Counted(area.trash.size(), "upload", "uploads") + " in the trash",
+       json.Json());
 }
 
 }  // namespace
 
-CLI::App* AddHistoryCommand(CLI::App& app, std::string& areas, HistoryOptions& options,
-                            const CLI::Validator& area_check) {
-  CLI::App* history = app.add_subcommand(
-      "history", "Show what the journal has on record for each area, its kept generations and its trash");
-  history->add_option("AREAS", areas, "all, or numbers and ranges: 1-5,8")->required()->check(area_check);
-  history->add_option("--limit", options.limit, "The newest events shown per area (10 unless given)")
-      ->check(CLI::NonNegativeNumber);
-  history->add_flag("--json", options.json, "One JSON object a line instead of text");
-  return history;
-}
-
-int HistoryCommand(CliIo& io, const std::vector<uint16_t>& areas, const HistoryOptions& options) {
+int HistoryCommand(Output& given, const std::vector<ChosenArea>& areas, const HistoryOptions& options) {
+  Output output = given;
+  output.command = "history";
+  CliIo& io = *output.io;
   int code = 0;
   std::string problem;
   std::vector<listing::JournalLine> journal;
@@ -158,15 +151,17 @@ int HistoryCommand(CliIo& io, const std::vector<uint16_t>& areas, const HistoryO
       folder::Subfolder(folder::Locate(ui::State().StartDir), "trash", false, trash_problem);
   const std::vector<folder::TrashItem> in_trash = folder::TrashItems(trash_dir);
 
-  for (uint16_t number : areas) {
+  for (const ChosenArea& chosen : areas) {
     AreaHistory area;
-    area.number = number;
-    if (!ReadAreaRecord(number, area.record, problem)) {
-      io.out << "ERROR " << number << " KDFAREA.DAT " << platform::Cp437ToUtf8(problem) << '\n';
+    area.number = chosen.number;
+    if (!ReadAreaRecord(chosen.number, area.record, problem)) {
+      JsonObject json;
+      json.Utf8("event", "error").Utf8("command", "history").Utf8("file", "KDFAREA.DAT").Text("reason", problem);
+      Emit(output, LineKind::Problem, Head(area, "ERROR") + "KDFAREA.DAT " + problem, json.Json());
       code = 1;
       continue;
     }
-    area.listing = ListingPathOf(number, area.record);
+    area.listing = ListingPathOf(chosen.number, area.record);
     const std::string key = platform::Cp437ToUtf8(listing::ListingKey(area.listing));
     std::vector<listing::JournalLine> on_record;
     for (const listing::JournalLine& line : journal) {
@@ -185,17 +180,16 @@ int HistoryCommand(CliIo& io, const std::vector<uint16_t>& areas, const HistoryO
     area.events.assign(on_record.end() - static_cast<std::ptrdiff_t>(shown), on_record.end());
     area.generations = listing::ListGenerations(area.listing, problem);
     if (!problem.empty()) {
-      io.out << "ERROR " << number << " " << platform::Cp437ToUtf8(area.listing) << " generations cannot be read: "
-             << problem << '\n';
+      JsonObject json = Event(area, "error");
+      json.Text("file", area.listing).Utf8("reason", "generations cannot be read: " + problem);
+      Emit(output, LineKind::Problem, Head(area, "ERROR") + area.listing + " generations cannot be read: " + problem,
+           json.Json());
       code = 1;
     }
-    if (options.json) {
-      PrintJson(io, area);
-    } else {
-      PrintText(io, area);
-    }
+    TellArea(output, area);
   }
-  return code;
+  given.log_failed = output.log_failed;
+  return code != 0 || output.log_failed ? 1 : 0;
 }
 
 }  // namespace shell::cli

@@ -3,7 +3,7 @@
 // journal hears the passes as the command line's, and what could not be
 // read from `.rozodedu/settings` or written to the journal is told on
 // standard error once (the work goes on).
-#include "shell/cli/report.h"
+#include "shell/cli/output.h"
 
 namespace shell::cli {
 

@@ -1,5 +1,6 @@
 #include "shell/cli/json.h"
 
+#include <array>
 #include <cstdio>
 
 #include "platform/console/cp437.h"
@@ -31,7 +32,42 @@ void AppendEscaped(std::string& out, std::string_view utf8) {
   }
 }
 
+// Each byte's glyph as the inside of a JSON string: built once. Control
+// bytes are glyphs already, so only the quote and the backslash need an
+// escape; printable ASCII but those two stands for itself.
+struct JsonGlyphTable {
+  std::array<std::string, 256> text;
+  std::array<bool, 256> as_is{};
+};
+
+const JsonGlyphTable& JsonGlyphs() {
+  static const JsonGlyphTable glyphs = [] {
+    JsonGlyphTable table;
+    for (int byte = 0; byte < 256; ++byte) {
+      AppendEscaped(table.text[byte], platform::Cp437ToUtf8(std::string(1, static_cast<char>(byte))));
+      table.as_is[byte] = byte >= 0x20 && byte < 0x7F && byte != '"' && byte != '\\';
+    }
+    return table;
+  }();
+  return glyphs;
+}
+
 }  // namespace
+
+void AppendJsonText(std::string& out, std::string_view cp437) {
+  const JsonGlyphTable& glyphs = JsonGlyphs();
+  out += '"';
+  size_t at = 0;
+  while (at < cp437.size()) {
+    size_t run = at;
+    while (run < cp437.size() && glyphs.as_is[static_cast<unsigned char>(cp437[run])]) ++run;
+    out.append(cp437.data() + at, run - at);
+    if (run == cp437.size()) break;
+    out += glyphs.text[static_cast<unsigned char>(cp437[run])];
+    at = run + 1;
+  }
+  out += '"';
+}
 
 std::string JsonUtf8(std::string_view utf8) {
   std::string out = "\"";

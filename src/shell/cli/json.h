@@ -13,6 +13,8 @@ namespace shell::cli {
 
 // A quoted JSON string of CP437 text.
 std::string JsonText(std::string_view cp437);
+// The same, appended: for long documents, one table lookup a byte.
+void AppendJsonText(std::string& out, std::string_view cp437);
 // A quoted JSON string of text that is UTF-8 already (host paths,
 // messages of the program's own).
 std::string JsonUtf8(std::string_view utf8);

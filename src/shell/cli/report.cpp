@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/console/cp437.h"
 #include "shell/cli/error_text.h"
 
 namespace shell::cli {
@@ -17,21 +16,38 @@ constexpr auto kLongPass = std::chrono::seconds(1);
 constexpr auto kRedraw = std::chrono::milliseconds(100);
 constexpr uint32_t kBarWidth = 30;
 
-void Print(std::ostream& out, std::string_view cp437_line) {
-  out << platform::Cp437ToUtf8(cp437_line) << '\n';
-}
-
 std::string Head(const Report& report, std::string_view word) {
   return std::string(word) + " " + std::to_string(report.area.number) + " ";
 }
 
-void Add(Report& report, std::string_view word, std::string_view rest) {
-  report.area.lines.push_back(Head(report, word) + std::string(rest));
+// The fields every event about the current area begins with.
+JsonObject Event(const Report& report, std::string_view event) {
+  const AreaTally& area = report.area;
+  JsonObject object;
+  object.Utf8("event", event).Utf8("command", report.output.command);
+  object.Raw("area", JsonObject().Area(area.number, area.name, area.cd_rom).Json());
+  return object;
 }
 
-void Count(std::string& text, uint32_t n, std::string_view what) {
+void Add(Report& report, LineKind kind, std::string_view word, std::string_view rest, const JsonObject& json) {
+  report.area.lines.push_back({kind, Head(report, word) + std::string(rest), json.Json()});
+}
+
+// A file's event: its word, its name and what follows in the text.
+void AddFileLine(Report& report, LineKind kind, std::string_view word, std::string_view event,
+                 std::string_view name, std::string_view rest = {}) {
+  JsonObject json = Event(report, event);
+  json.Text("file", name);
+  Add(report, kind, word, std::string(name) + std::string(rest), json);
+}
+
+std::string Counted(uint32_t n, std::string_view one, std::string_view many) {
+  return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+}
+
+void Count(std::string& text, const std::string& counted) {
   if (!text.empty()) text += ", ";
-  text += std::to_string(n) + " " + std::string(what);
+  text += counted;
 }
 
 void Step(Report& report) {
@@ -43,9 +59,9 @@ void Step(Report& report) {
   if (bar.shown && now - bar.drawn < kRedraw) return;
   const uint32_t filled =
       bar.total == 0 ? kBarWidth : std::min(bar.done, bar.total) * kBarWidth / bar.total;
-  report.io->err << '\r' << bar.label << " [" << std::string(filled, '#')
-                 << std::string(kBarWidth - filled, '-') << "] " << bar.done << '/' << bar.total
-                 << std::flush;
+  report.output.io->err << '\r' << bar.label << " [" << std::string(filled, '#')
+                        << std::string(kBarWidth - filled, '-') << "] " << bar.done << '/' << bar.total
+                        << std::flush;
   bar.shown = true;
   bar.drawn = now;
 }
@@ -55,66 +71,166 @@ void EndBar(Report& report) {
   ProgressBar& bar = report.progress;
   if (bar.shown) {
     const size_t width = bar.label.size() + kBarWidth + 26;
-    report.io->err << '\r' << std::string(width, ' ') << '\r' << std::flush;
+    report.output.io->err << '\r' << std::string(width, ' ') << '\r' << std::flush;
   }
   bar = ProgressBar{};
 }
 
-std::string Summary(const Report& report) {
-  const AreaTally& area = report.area;
-  const bool failed = !area.error.empty();
-  std::string counts;
-  if (report.command == "undo") {
-    counts = failed ? "the listing was not changed" : area.summary;
-  } else if (report.command == "verify") {
-    if (failed) {
-      counts = "the listing was not changed";
-    } else {
-      Count(counts, area.checked, area.checked == 1 ? "entry checked" : "entries checked");
-      if (area.purged > 0) Count(counts, area.purged, "purged");
-      if (area.missing > 0) Count(counts, area.missing, "missing and kept");
-      if (area.sizes > 0) Count(counts, area.sizes, area.sizes == 1 ? "size changed" : "sizes changed");
-      if (area.dates > 0) Count(counts, area.dates, area.dates == 1 ? "date changed" : "dates changed");
-    }
-  } else if (report.command == "sort") {
-    if (failed) {
-      counts = "the listing was not changed";
-    } else {
-      counts = std::to_string(area.sorted) + (area.sorted == 1 ? " entry " : " entries ") +
-               report.sort_order + (area.order_changed ? ", order changed" : ", already in order");
-    }
-  } else if (failed && area.added == 0) {
-    counts = "nothing was added";
-  } else {
-    const uint32_t listed = area.files - std::min(area.files, area.added + area.skipped);
-    Count(counts, area.files, area.files == 1 ? "file" : "files");
-    Count(counts, area.added, "added");
-    if (area.skipped > 0) Count(counts, area.skipped, "skipped");
-    if (listed > 0) Count(counts, listed, "already listed");
+uint32_t AlreadyListed(const AreaTally& area) {
+  return area.files - std::min(area.files, area.added + area.skipped);
+}
+
+enum class Outcome { Ok, NeedsAttention, Failed, NoListing, DirectoryMissing };
+
+Outcome OutcomeOf(const AreaTally& area) {
+  if (!area.error.empty()) return Outcome::Failed;
+  if (area.passed_over == PassedOver::NoListing) return Outcome::NoListing;
+  if (area.passed_over == PassedOver::DirectoryMissing) return Outcome::DirectoryMissing;
+  if (area.missing + area.skipped + area.unreadable > 0) return Outcome::NeedsAttention;
+  return Outcome::Ok;
+}
+
+std::string_view OutcomeText(Outcome outcome) {
+  switch (outcome) {
+    case Outcome::Ok: return "ok";
+    case Outcome::NeedsAttention: return "needs attention";
+    case Outcome::Failed: return "failed";
+    case Outcome::NoListing: return "no listing yet";
+    case Outcome::DirectoryMissing: return "directory missing";
   }
-  std::string outcome = failed ? "failed" : area.missing + area.skipped > 0 ? "needs attention" : "ok";
+  return "ok";
+}
+
+std::string_view OutcomeToken(Outcome outcome) {
+  switch (outcome) {
+    case Outcome::Ok: return "ok";
+    case Outcome::NeedsAttention: return "needs_attention";
+    case Outcome::Failed: return "failed";
+    case Outcome::NoListing: return "no_listing_yet";
+    case Outcome::DirectoryMissing: return "directory_missing";
+  }
+  return "ok";
+}
+
+std::string Counts(const Report& report, Outcome outcome) {
+  const AreaTally& area = report.area;
+  const std::string& command = report.output.command;
+  std::string counts;
+  if (outcome == Outcome::NoListing || outcome == Outcome::DirectoryMissing) return counts;
+  if (command == "undo") {
+    if (outcome == Outcome::Failed) return "the listing was not changed";
+    counts = area.generation_told + (report.dry_run ? " would come back: " : " put back: ") +
+             Counted(area.restored, "entry restored", "entries restored") + ", " + std::to_string(area.removed) +
+             " removed, " + std::to_string(area.reverted) + " reverted";
+    if (area.order_restored) counts += ", the entries' order restored";
+    if (area.header_restored) counts += ", the header restored";
+    if (area.kept_as != 0) counts += "; the listing it replaced is generation " + std::to_string(area.kept_as);
+    return counts;
+  }
+  if (command == "verify") {
+    if (outcome == Outcome::Failed) return "the listing was not changed";
+    Count(counts, Counted(area.checked, "entry checked", "entries checked"));
+    if (area.purged > 0) Count(counts, std::to_string(area.purged) + " purged");
+    if (area.missing > 0) Count(counts, std::to_string(area.missing) + " missing and kept");
+    if (area.sizes > 0) Count(counts, Counted(area.sizes, "size changed", "sizes changed"));
+    if (area.dates > 0) Count(counts, Counted(area.dates, "date changed", "dates changed"));
+  } else if (command == "sort") {
+    if (outcome == Outcome::Failed) return "the listing was not changed";
+    counts = Counted(area.sorted, "entry ", "entries ") + SortOrder(report) +
+             (area.order_changed ? ", order changed" : ", already in order");
+  } else {
+    if (outcome == Outcome::Failed && area.added == 0) return "nothing was added";
+    Count(counts, Counted(area.files, "file", "files"));
+    Count(counts, std::to_string(area.added) + " added");
+    if (area.skipped > 0) Count(counts, std::to_string(area.skipped) + " skipped");
+    if (const uint32_t listed = AlreadyListed(area); listed > 0) Count(counts, std::to_string(listed) + " already listed");
+  }
+  if (area.excluded > 0) Count(counts, std::to_string(area.excluded) + " excluded");
+  if (area.unreadable > 0) Count(counts, Counted(area.unreadable, "description line unreadable", "description lines unreadable"));
+  if (area.invisible > 0) {
+    counts += "; " + Counted(area.invisible, "host file has a name that is not an 8.3 name",
+                             "host files have names that are not 8.3 names") +
+              " and cannot be listed";
+  }
+  return counts;
+}
+
+std::string SummaryText(const Report& report, Outcome outcome) {
+  const AreaTally& area = report.area;
   std::string text = "AREA " + std::to_string(area.number) + " \"" + area.name + "\" " +
-                     report.command + ": " + outcome + "; " + counts;
-  if (!area.note.empty()) text += "; " + area.note;
-  if (report.dry_run && !(failed && report.command != "add")) text += report.command == "add" ? " (dry run: nothing was written)"
-                                                      : " (dry run: the listing was not changed)";
+                     report.output.command + ": " + std::string(OutcomeText(outcome));
+  const std::string counts = Counts(report, outcome);
+  if (!counts.empty()) text += "; " + counts;
+  const bool changes_nothing_anyway = outcome == Outcome::NoListing || outcome == Outcome::DirectoryMissing ||
+                                      (outcome == Outcome::Failed && report.output.command != "add");
+  if (report.dry_run && !changes_nothing_anyway) {
+    text += report.output.command == "add" ? " (dry run: nothing was written)"
+                                           : " (dry run: the listing was not changed)";
+  }
   return text;
+}
+
+std::string SummaryJson(const Report& report, Outcome outcome) {
+  const AreaTally& area = report.area;
+  const std::string& command = report.output.command;
+  JsonObject json = Event(report, "area");
+  json.Utf8("outcome", OutcomeToken(outcome)).Text("listing", area.listing).Bool("dry_run", report.dry_run);
+  if (command == "undo") {
+    json.Number("generation", area.generation).Number("restored", area.restored);
+    json.Number("removed", area.removed).Number("reverted", area.reverted);
+    json.Bool("order_restored", area.order_restored).Bool("header_restored", area.header_restored);
+    if (area.kept_as != 0) {
+      json.Number("kept_as", area.kept_as);
+    } else {
+      json.Null("kept_as");
+    }
+    return json.Json();
+  }
+  if (command == "verify") {
+    json.Number("checked", area.checked).Number("purged", area.purged).Number("missing", area.missing);
+    json.Number("sizes", area.sizes).Number("dates", area.dates).Number("excluded", area.excluded);
+  } else if (command == "sort") {
+    json.Number("entries", area.sorted).Utf8("by", report.sort_by);
+    json.Utf8("order", report.descending ? "descending" : "ascending").Bool("changed", area.order_changed);
+  } else {
+    json.Number("files", area.files).Number("added", area.added).Number("skipped", area.skipped);
+    json.Number("listed", AlreadyListed(area)).Number("excluded", area.excluded);
+    json.Number("invisible", area.invisible);
+  }
+  if (command != "sort") json.Number("unreadable", area.unreadable);
+  return json.Json();
+}
+
+// The words after an added file's name: where its description came from.
+std::string_view AddedFrom(std::string_view origin) {
+  if (origin == "descriptions_file") return " described by the descriptions file";
+  if (origin == "descript_ion") return " described by DESCRIPT.ION";
+  if (origin == "default") return " with the default description";
+  return "";
 }
 
 }  // namespace
 
-void BeginArea(Report& report, uint16_t number, std::string_view name, std::string_view context) {
+std::string SortOrder(const Report& report) {
+  return "by " + report.sort_by + (report.descending ? ", descending" : ", ascending");
+}
+
+void BeginArea(Report& report, uint16_t number, bool by_number, std::string_view name, bool cd_rom,
+               std::string_view listing) {
   report.area = AreaTally{};
   report.area.number = number;
+  report.area.by_number = by_number;
   report.area.name = std::string(name);
-  report.area.context = std::string(context);
+  report.area.cd_rom = cd_rom;
+  report.area.listing = std::string(listing);
+  report.area.context = std::string(listing);
   report.progress = ProgressBar{};
 }
 
 void ExpectItems(Report& report, uint32_t items) {
   ProgressBar& bar = report.progress;
-  bar.enabled = report.io->progress;
-  bar.label = report.command + " area " + std::to_string(report.area.number);
+  bar.enabled = report.output.io->progress && report.output.options.verbosity != Verbosity::Quiet;
+  bar.label = report.output.command + " area " + std::to_string(report.area.number);
   bar.total = items;
   bar.done = 0;
   bar.started = Clock::now();
@@ -126,42 +242,74 @@ void TellEvent(Report& report, const listing::PassEvent& event) {
   switch (event.kind) {
     case PassEventKind::EntryChecked:
       ++area.checked;
+      AddFileLine(report, LineKind::Detail, "CHECKED", "checked", name);
       Step(report);
       break;
     case PassEventKind::EntryPurged:
       ++area.purged;
-      Add(report, "PURGED", name);
+      AddFileLine(report, LineKind::Change, "PURGED", "purged", name);
       break;
     case PassEventKind::EntryKeptMissing:
       ++area.missing;
-      Add(report, "MISSING", name + " not found, kept in the listing");
+      AddFileLine(report, LineKind::Problem, "MISSING", "missing", name, " not found, kept in the listing");
       break;
     case PassEventKind::SizeChanged:
-      ++area.sizes;
-      Add(report, "SIZE", name + " " + std::string(event.before) + " -> " + std::string(event.after));
+    case PassEventKind::DateChanged: {
+      const bool size = event.kind == PassEventKind::SizeChanged;
+      ++(size ? area.sizes : area.dates);
+      JsonObject json = Event(report, size ? "size" : "date");
+      json.Text("file", name).Text("before", event.before).Text("after", event.after);
+      Add(report, LineKind::Change, size ? "SIZE" : "DATE",
+          name + " " + std::string(event.before) + " -> " + std::string(event.after), json);
       break;
-    case PassEventKind::DateChanged:
-      ++area.dates;
-      Add(report, "DATE", name + " " + std::string(event.before) + " -> " + std::string(event.after));
-      break;
-    case PassEventKind::EntriesSorted:
+    }
+    case PassEventKind::EntriesSorted: {
       area.sorted = event.count;
       area.order_changed = event.changed;
-      Add(report, "SORTED",
-          std::to_string(event.count) + (event.count == 1 ? " entry " : " entries ") + report.sort_order +
-              (event.changed ? ", order changed" : ", already in order"));
+      JsonObject json = Event(report, "sorted");
+      json.Number("entries", event.count).Utf8("by", report.sort_by);
+      json.Utf8("order", report.descending ? "descending" : "ascending").Bool("changed", event.changed);
+      // An order that stays is no change: only --verbose tells it line by line.
+      Add(report, event.changed ? LineKind::Change : LineKind::Detail, "SORTED",
+          Counted(event.count, "entry ", "entries ") + SortOrder(report) +
+              (event.changed ? ", order changed" : ", already in order"),
+          json);
       break;
+    }
     case PassEventKind::FileChecked:
       ++area.files;
+      AddFileLine(report, LineKind::Detail, "CHECKED", "checked", name);
       Step(report);
       break;
-    case PassEventKind::FileAdded:
+    case PassEventKind::FileAdded: {
       ++area.added;
-      Add(report, "ADDED", name);
+      JsonObject json = Event(report, "added");
+      json.Text("file", name).Utf8("description_from", event.detail.empty() ? "typed" : event.detail);
+      Add(report, LineKind::Change, "ADDED", name + std::string(AddedFrom(event.detail)), json);
       break;
-    case PassEventKind::FileSkipped:
+    }
+    case PassEventKind::FileSkipped: {
       ++area.skipped;
-      Add(report, "SKIPPED", name + " " + std::string(event.detail));
+      JsonObject json = Event(report, "skipped");
+      json.Text("file", name).Text("reason", event.detail);
+      Add(report, LineKind::Problem, "SKIPPED", name + " " + std::string(event.detail), json);
+      break;
+    }
+    case PassEventKind::LeftOutByMasks:
+      ++area.excluded;
+      AddFileLine(report, LineKind::Detail, "EXCLUDED", "excluded", name);
+      break;
+    case PassEventKind::EntryRestored:
+      ++area.restored;
+      AddFileLine(report, LineKind::Change, "RESTORED", "restored", name);
+      break;
+    case PassEventKind::EntryRemoved:
+      ++area.removed;
+      AddFileLine(report, LineKind::Change, "REMOVED", "removed", name);
+      break;
+    case PassEventKind::EntryReverted:
+      ++area.reverted;
+      AddFileLine(report, LineKind::Change, "REVERTED", "reverted", name);
       break;
     case PassEventKind::PassBegun:
     case PassEventKind::ListingChanged:
@@ -172,37 +320,77 @@ void TellEvent(Report& report, const listing::PassEvent& event) {
       break;  // for the journal
     case PassEventKind::Error:
       if (area.error.empty()) {
-        area.error = Head(report, "ERROR") + name + " " + std::string(event.detail);
-        if (event.code != 0) area.error += ": " + ErrorText(event.code);
+        std::string what(event.detail);
+        if (event.code != 0) what += ": " + ErrorText(event.code);
+        TellFailure(report, name, what);
       }
       break;
   }
 }
 
 void TellStopped(Report& report, std::string_view message) {
-  if (!report.area.error.empty()) return;  // the pass has told what failed
-  report.area.error = Head(report, "ERROR") + report.area.context + " " +
-                      (message.empty() ? std::string("stopped for an operator") : std::string(message));
+  TellFailure(report, report.area.context, message.empty() ? std::string_view("stopped for an operator") : message);
 }
 
 void TellFailure(Report& report, std::string_view file, std::string_view what) {
-  if (!report.area.error.empty()) return;
-  report.area.error = Head(report, "ERROR") + std::string(file) + " " + std::string(what);
+  if (!report.area.error.empty()) return;  // the pass has told what failed
+  report.area.error_file = std::string(file);
+  report.area.error = std::string(what);
+}
+
+void TellPassedOver(Report& report, PassedOver why) { report.area.passed_over = why; }
+
+void TellUnreadable(Report& report, bool area, std::string_view file_shown,
+                    const std::vector<builder::ListProblem>& problems) {
+  for (const builder::ListProblem& problem : problems) {
+    std::string reason = problem.reason;
+    if (problem.code != 0) reason += ": " + ErrorText(problem.code);
+    const std::string where =
+        std::string(file_shown) + (problem.line != 0 ? " line " + std::to_string(problem.line) + ":" : "");
+    JsonObject json;
+    if (area) {
+      json = Event(report, "unreadable");
+    } else {
+      json.Utf8("event", "unreadable").Utf8("command", report.output.command);
+    }
+    json.Text("file", file_shown);
+    if (problem.line != 0) {
+      json.Number("line", problem.line);
+    } else {
+      json.Null("line");
+    }
+    json.Text("reason", reason);
+    const std::string text = (area ? Head(report, "UNREADABLE") : std::string("UNREADABLE ")) + where + " " + reason;
+    if (area) {
+      ++report.area.unreadable;
+      report.area.lines.push_back({LineKind::Problem, text, json.Json()});
+    } else {
+      Emit(report.output, LineKind::Problem, text, json.Json());
+      report.attention = true;
+    }
+  }
 }
 
 void EndArea(Report& report) {
   EndBar(report);
   AreaTally& area = report.area;
-  const bool failed = !area.error.empty();
+  const Outcome outcome = OutcomeOf(area);
+  const bool failed = outcome == Outcome::Failed;
   // A verify or sort that failed left the listing as it was: what it would
   // have changed did not happen. Files added before a failure are listed.
-  if (!failed || report.command == "add") {
-    for (const std::string& line : area.lines) Print(report.io->out, line);
+  if (!failed || report.output.command == "add") {
+    for (const ReportLine& line : area.lines) Emit(report.output, line.kind, line.text, line.json);
   }
-  if (failed) Print(report.io->out, area.error);
-  Print(report.io->out, Summary(report));
-  report.io->out.flush();
-  if (failed || area.missing > 0 || area.skipped > 0) report.attention = true;
+  if (failed) {
+    JsonObject json = Event(report, "error");
+    json.Text("file", area.error_file).Text("reason", area.error);
+    Emit(report.output, LineKind::Problem, Head(report, "ERROR") + area.error_file + " " + area.error, json.Json());
+  }
+  const bool attention = failed || outcome == Outcome::NeedsAttention;
+  Emit(report.output, attention ? LineKind::ProblemSummary : LineKind::Summary, SummaryText(report, outcome),
+       SummaryJson(report, outcome));
+  report.output.io->out.flush();
+  if (attention) report.attention = true;
 }
 
 }  // namespace shell::cli

@@ -10,22 +10,24 @@
 
 namespace shell::cli {
 
-int SortCommand(CliIo& io, const std::vector<uint16_t>& areas, const SortOptions& options) {
+int SortCommand(Output& output, const std::vector<ChosenArea>& areas, const SortOptions& options) {
   Report report;
-  report.io = &io;
-  report.command = "sort";
+  report.output = output;
+  report.output.command = "sort";
   report.dry_run = options.dry_run;
-  report.sort_order = std::string(options.by_date ? "by date" : "by name") +
-                      (options.descending ? ", descending" : ", ascending");
+  report.sort_by = options.by_date ? "date" : "name";
+  report.descending = options.descending;
   Session session(report, false, options.dry_run);
   ForEachArea(report, session, areas, [&] {
     const ui::ProgramState& state = ui::State();
     report.area.context = ui::NormalizeDir(state.CurrentAreaPath) + state.ListingName;
+    if (!AreaReady(report, true)) return;
     ui::ClearWorkArea();
     if (!CheckDiskSpace()) return;
     listing::SortListing(!options.by_date, options.by_date, !options.descending);
   });
-  return report.attention ? 1 : 0;
+  output.log_failed = report.output.log_failed;
+  return report.attention || report.output.log_failed ? 1 : 0;
 }
 
 }  // namespace shell::cli

@@ -31,23 +31,27 @@ uint32_t CountEntries(const std::string& listing_path) {
 
 }  // namespace
 
-int VerifyCommand(CliIo& io, const std::vector<uint16_t>& areas, const VerifyOptions& options) {
+int VerifyCommand(Output& output, const std::vector<ChosenArea>& areas, const VerifyOptions& options) {
   Report report;
-  report.io = &io;
-  report.command = "verify";
+  report.output = output;
+  report.output.command = "verify";
   report.dry_run = options.dry_run;
-  Session session(report, options.purge_missing, options.dry_run);
+  Session session(report, options.purge_missing, options.dry_run, &options.masks);
   ForEachArea(report, session, areas, [&] {
     ui::ProgramState& state = ui::State();
     // The pass joins the listing's name to the directory as configured.
     report.area.context = state.CurrentAreaPath + state.ListingName;
+    // A directory that is not there (a disc not mounted) must not have
+    // every entry purged as missing.
+    if (!AreaReady(report, true)) return;
     ui::ClearWorkArea();
     if (!CheckDiskSpace()) return;
     state.UseFileDate = options.use_file_date;
-    ExpectItems(report, io.progress ? CountEntries(report.area.context) : 0);
+    ExpectItems(report, output.io->progress ? CountEntries(report.area.context) : 0);
     listing::CheckListing(options.sizes, options.dates);
   });
-  return report.attention ? 1 : 0;
+  output.log_failed = report.output.log_failed;
+  return report.attention || report.output.log_failed ? 1 : 0;
 }
 
 }  // namespace shell::cli

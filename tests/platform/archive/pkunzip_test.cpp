@@ -13,8 +13,11 @@
 namespace {
 
 using namespace zip_fixtures;
+using platform::ExtractedMember;
 using platform::ExtractMember;
 using platform::ExtractOptions;
+using platform::ExtractOutcome;
+using platform::ReadMembers;
 
 constexpr const char* kDiz = "FILE_ID.DIZ";
 
@@ -111,6 +114,27 @@ TEST_F(PkunzipTest, MemberNameMustBePlain) {
   for (const char* name : {"", ".", "..", "../FILE_ID.DIZ", "A/FILE_ID.DIZ", "A\\FILE_ID.DIZ"}) {
     EXPECT_FALSE(ExtractMember(archive.string(), name, target.string())) << name;
   }
+  ExpectNothingWritten();
+}
+
+// ---- in memory ------------------------------------------------------------
+
+// Several names in one reading, each with its own member; nothing is
+// written anywhere, not even in the archive's own directory.
+TEST_F(PkunzipTest, ReadMembersTakesEveryNameInMemoryAndWritesNothing) {
+  fs::path archive = Zip({{"docs/DESC.SDI", "nested sdi"},
+                          {"README.TXT", "read me"},
+                          {"file_id.diz", "top diz"},
+                          {"DESC.SDI", "top sdi"}});
+  const auto before = Names(archive_dir);
+  const std::vector<ExtractedMember> read = ReadMembers(archive.string(), {kDiz, "DESC.SDI", "MISSING.TXT"});
+  ASSERT_EQ(read.size(), 3u);
+  EXPECT_EQ(read[0].outcome, ExtractOutcome::kExtracted);
+  EXPECT_EQ(read[0].data, "top diz");
+  EXPECT_EQ(read[1].outcome, ExtractOutcome::kExtracted);
+  EXPECT_EQ(read[1].data, "top sdi");
+  EXPECT_EQ(read[2].outcome, ExtractOutcome::kNoMember);
+  EXPECT_EQ(Names(archive_dir), before);
   ExpectNothingWritten();
 }
 
@@ -217,6 +241,7 @@ TEST_F(PkunzipTest, FailedWriteLeavesNoPartialFile) {
 struct BadCase {
   const char* label;
   std::string (*make)(const fs::path& dir);
+  ExtractOutcome outcome;
 };
 
 std::string GoodZipBytes(const fs::path& dir, const char* options) {
@@ -228,66 +253,70 @@ std::string GoodZipBytes(const fs::path& dir, const char* options) {
 
 class PkunzipBadArchiveTest : public PkunzipTest, public ::testing::WithParamInterface<BadCase> {};
 
-TEST_P(PkunzipBadArchiveTest, GivesNoFile) {
+TEST_P(PkunzipBadArchiveTest, GivesNoFileAndSaysWhy) {
   fs::path archive = archive_dir / "A.ZIP";
   WriteBytes(archive, GetParam().make(temp.path));
   fs::remove(temp.path / "good.zip");
   EXPECT_FALSE(Extract(archive));
   ExpectNothingWritten();
+  const std::vector<ExtractedMember> read = ReadMembers(archive.string(), {kDiz});
+  ASSERT_EQ(read.size(), 1u);
+  EXPECT_EQ(read[0].outcome, GetParam().outcome);
+  EXPECT_EQ(read[0].data, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Archives, PkunzipBadArchiveTest,
     ::testing::Values(
-        BadCase{"empty_file", [](const fs::path&) { return std::string(); }},
+        BadCase{"empty_file", [](const fs::path&) { return std::string(); }, ExtractOutcome::kNotAnArchive},
         BadCase{"empty_zip",
                 [](const fs::path& dir) {
                   WriteZip(dir / "good.zip", {});
                   return ReadBytes(dir / "good.zip");
-                }},
-        BadCase{"text", [](const fs::path&) { return std::string("This is not an archive.\r\n"); }},
-        BadCase{"end_record_only", [](const fs::path&) { return RawZip({}); }},
+                }, ExtractOutcome::kNoMember},
+        BadCase{"text", [](const fs::path&) { return std::string("This is not an archive.\r\n"); }, ExtractOutcome::kNotAnArchive},
+        BadCase{"end_record_only", [](const fs::path&) { return RawZip({}); }, ExtractOutcome::kNoMember},
         BadCase{"truncated",
                 [](const fs::path& dir) {
                   std::string bytes = GoodZipBytes(dir, "zip:compression=deflate");
                   return bytes.substr(0, bytes.size() - 30);
-                }},
+                }, ExtractOutcome::kDamaged},
         BadCase{"cut_after_first_member",
                 [](const fs::path& dir) {
                   // FILE_ID.DIZ whole, the archive's end gone.
                   std::string bytes = GoodZipBytes(dir, "zip:compression=store");
                   return bytes.substr(0, bytes.size() - 2000);
-                }},
+                }, ExtractOutcome::kDamaged},
         BadCase{"corrupt_deflate_data",
                 [](const fs::path& dir) {
                   std::string bytes = GoodZipBytes(dir, "zip:compression=deflate");
                   for (size_t i = 60; i < 120; ++i) bytes[i] = static_cast<char>(bytes[i] ^ 0x5A);
                   return bytes;
-                }},
+                }, ExtractOutcome::kDamaged},
         BadCase{"corrupt_stored_data",
                 [](const fs::path& dir) {
                   std::string bytes = GoodZipBytes(dir, "zip:compression=store");
                   bytes[100] = static_cast<char>(bytes[100] ^ 1);
                   return bytes;
-                }},
+                }, ExtractOutcome::kDamaged},
         BadCase{"wrong_size_in_directory",
                 [](const fs::path&) {
                   RawMember m = Stored("FILE_ID.DIZ", "short");
                   m.size = 4000000;
                   return RawZip({m});
-                }},
+                }, ExtractOutcome::kDamaged},
         BadCase{"encrypted",
                 [](const fs::path& dir) {
                   WriteZip(dir / "good.zip", {{"FILE_ID.DIZ", "secret description"}}, "zip:encryption=zipcrypt",
                            "password");
                   return ReadBytes(dir / "good.zip");
-                }},
+                }, ExtractOutcome::kEncrypted},
         BadCase{"encrypted_aes",
                 [](const fs::path& dir) {
                   WriteZip(dir / "good.zip", {{"FILE_ID.DIZ", "secret description"}}, "zip:encryption=aes256",
                            "password");
                   return ReadBytes(dir / "good.zip");
-                }},
+                }, ExtractOutcome::kEncrypted},
         BadCase{"random_bytes",
                 [](const fs::path&) {
                   std::string bytes;
@@ -297,7 +326,7 @@ INSTANTIATE_TEST_SUITE_P(
                     bytes += static_cast<char>(x >> 24);
                   }
                   return bytes + RawZip({}).substr(0, 4);
-                }}),
+                }, ExtractOutcome::kNotAnArchive}),
     [](const auto& test_info) { return std::string(test_info.param.label); });
 
 TEST_F(PkunzipTest, ArchiveThatIsNoRegularFileIsNotOpened) {

@@ -7,6 +7,8 @@ namespace {
 using platform::AppendUtf8;
 using platform::Cp437ToUnicode;
 using platform::Cp437ToUtf8;
+using platform::LineDrawingLetter;
+using platform::NearestAscii;
 using platform::UnicodeToCp437;
 using platform::Utf8ToCp437;
 
@@ -43,6 +45,54 @@ TEST(Cp437Table, EveryGlyphMapsBackToItsByte) {
   EXPECT_EQ(UnicodeToCp437(0x1B), 0x1B);  // ASCII, controls included, is itself
   EXPECT_FALSE(UnicodeToCp437(U'€').has_value());
   EXPECT_FALSE(UnicodeToCp437(0x0080).has_value());
+}
+
+TEST(Cp437Table, FramePiecesHaveTheirSingleLineShape) {
+  struct Case {
+    uint8_t byte;
+    char letter;
+  };
+  const Case cases[] = {
+      {0xDA, 'l'}, {0xC9, 'l'}, {0xD5, 'l'}, {0xD6, 'l'},  // ┌ ╔ ╒ ╓
+      {0xBF, 'k'}, {0xBB, 'k'}, {0xB8, 'k'}, {0xB7, 'k'},  // ┐ ╗ ╕ ╖
+      {0xC0, 'm'}, {0xC8, 'm'}, {0xD4, 'm'}, {0xD3, 'm'},  // └ ╚ ╘ ╙
+      {0xD9, 'j'}, {0xBC, 'j'}, {0xBE, 'j'}, {0xBD, 'j'},  // ┘ ╝ ╛ ╜
+      {0xC4, 'q'}, {0xCD, 'q'}, {0xB3, 'x'}, {0xBA, 'x'},  // ─ ═ │ ║
+      {0xC3, 't'}, {0xCC, 't'}, {0xB4, 'u'}, {0xB9, 'u'},  // ├ ╠ ┤ ╣
+      {0xC2, 'w'}, {0xCB, 'w'}, {0xC1, 'v'}, {0xCA, 'v'},  // ┬ ╦ ┴ ╩
+      {0xC5, 'n'}, {0xCE, 'n'}, {0xD8, 'n'}, {0xD7, 'n'},  // ┼ ╬ ╪ ╫
+      {0xB2, 0},   {0xDB, 0},   {0x41, 0},   {0xCD - 0x80, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(LineDrawingLetter(c.byte), c.letter) << "byte " << std::hex << int(c.byte);
+  }
+}
+
+TEST(Cp437Table, NearestAsciiOfEveryByte) {
+  for (int b = 0; b < 256; ++b) {
+    const char ascii = NearestAscii(static_cast<uint8_t>(b));
+    EXPECT_TRUE(ascii >= 0x20 && ascii <= 0x7E) << "byte " << b;
+    if (b >= 0x20 && b < 0x7F) {
+      EXPECT_EQ(ascii, b);
+    }
+    // A frame piece keeps its direction.
+    switch (LineDrawingLetter(static_cast<uint8_t>(b))) {
+      case 0: break;
+      case 'q': EXPECT_EQ(ascii, b == 0xCD ? '=' : '-') << "byte " << b; break;
+      case 'x': EXPECT_EQ(ascii, '|') << "byte " << b; break;
+      default: EXPECT_EQ(ascii, '+') << "byte " << b; break;
+    }
+  }
+  // Letters without their accents, symbols by their look.
+  const std::string letters = Utf8ToCp437("ÇüéâäàåçêëèïîìÄÅÉôöòûùÿÖÜáíóúñÑ");
+  std::string plain;
+  for (char c : letters) plain += NearestAscii(static_cast<uint8_t>(c));
+  EXPECT_EQ(plain, "CueaaaaceeeiiiAAEooouuyOUaiounN");
+  std::string symbols;
+  for (char c : Utf8ToCp437("☺←→↑↓£¥¢«»°±·²█▒ßπ")) symbols += NearestAscii(static_cast<uint8_t>(c));
+  EXPECT_EQ(symbols, "o<>^vLYc<>o+.2##Bp");
+  EXPECT_EQ(NearestAscii(0x00), ' ');
+  EXPECT_EQ(NearestAscii(0xFF), ' ');
 }
 
 TEST(Utf8, EncodesEachLengthAtItsBoundaries) {

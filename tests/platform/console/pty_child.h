@@ -17,6 +17,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/console/terminal_session.h"
 
@@ -27,7 +28,10 @@ constexpr auto kPatience = std::chrono::seconds(20);
 
 class PtyChild {
  public:
-  PtyChild(const char* term, int columns, int rows, const std::function<int()>& program) {
+  // The child runs in C.UTF-8 unless `environment` says otherwise: each
+  // entry "NAME=value" is set in it, a bare "NAME" unset.
+  PtyChild(const char* term, int columns, int rows, const std::function<int()>& program,
+           const std::vector<std::string>& environment = {}) {
     winsize size{};
     size.ws_col = static_cast<unsigned short>(columns);
     size.ws_row = static_cast<unsigned short>(rows);
@@ -36,6 +40,15 @@ class PtyChild {
       setenv("TERM", term, 1);
       setenv("LANG", "C.UTF-8", 1);
       unsetenv("LC_ALL");
+      unsetenv("LC_CTYPE");
+      for (const std::string& entry : environment) {
+        const size_t equals = entry.find('=');
+        if (equals == std::string::npos) {
+          unsetenv(entry.c_str());
+        } else {
+          setenv(entry.substr(0, equals).c_str(), entry.c_str() + equals + 1, 1);
+        }
+      }
       _exit(platform::RunOnTerminal(program));
     }
   }

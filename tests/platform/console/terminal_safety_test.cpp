@@ -2,10 +2,12 @@
 // names, paths and FILE_ID.DIZ lines come from strangers' uploads and may
 // carry escape sequences and control bytes; the program shows them the way
 // its passes do, and every byte the backend writes to a pseudo-terminal is
-// captured and parsed as a terminal would parse it. Every escape sequence
-// in it must be one the backend itself sends (cursor, colours, modes), no
-// C0 or C1 control of the content may get through, and the injected
-// sequences must show up only as their CP437 glyphs.
+// captured and parsed as a terminal would parse it (terminal_output.h).
+// Every escape sequence in it must be one the backend itself sends
+// (cursor, colours, modes, character sets), no C0 or C1 control of the
+// content may get through, and the injected sequences must show up only as
+// their glyphs: in UTF-8, or in a Latin-1 or plain ASCII locale as the
+// locale's characters.
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
@@ -15,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <clocale>
 #include <csignal>
 #include <cstdlib>
 #include <functional>
@@ -25,17 +28,22 @@
 #include "platform/console/console.h"
 #include "platform/console/cp437.h"
 #include "platform/console/terminal_session.h"
+#include "platform/console/narrow_glyphs.h"
+#include "private_setups.h"
 #include "pty_child.h"
+#include "terminal_output.h"
 
 namespace {
 
 using namespace platform;
 using namespace std::string_literals;
+using terminal_tests::Charset;
 
 // The program on the slave side of a pseudo-terminal, 80 x 25.
 class Pty : public terminal_tests::PtyChild {
  public:
-  Pty(const char* term, const std::function<int()>& program) : PtyChild(term, 80, 25, program) {}
+  Pty(const char* term, const std::function<int()>& program, const std::vector<std::string>& environment)
+      : PtyChild(term, 80, 25, program, environment) {}
 };
 
 // Content an uploader controls, each with what must never reach the
@@ -59,92 +67,11 @@ const std::vector<Hostile>& HostileTexts() {
       {"\x9b" "31mC1RED", "\xc2\x9b"},               // C1 CSI, raw and as UTF-8
       {"\x9d" "0;c1title\x07", "\xc2\x9d"},          // C1 OSC
       {"\x90" "DCS\x9c", "\xc2\x90"},                // C1 DCS and ST
-      {"\x0e\x0fSOSI\x7f", "\x0e"},                  // shift out/in, DEL
+      {"\x0e\x0fSOSI\x7f", "\x0e\x0f"},              // shift out/in, DEL
       {"\x1b(0lqk\x1b(B", "\x1b(0lqk"},              // line-drawing set
       {"\x1b[?1049l\x1b[?25l", "\x1b[?1049l\x1b[?25l"},  // leave the screen, hide the cursor
   };
   return texts;
-}
-
-// Whether the bytes at i start an escape sequence the backend sends, and
-// how long it is; 0 when it is none of them. CSI with numeric parameters
-// for cursor, erase, colour and modes (never a request the terminal would
-// answer), character-set selection, cursor save and restore, keypad modes,
-// reverse index; the title stack push and pop of the alternate screen.
-size_t OwnSequenceLength(std::string_view s, size_t i, std::string& why) {
-  const auto at = [&](size_t k) { return k < s.size() ? static_cast<uint8_t>(s[k]) : 0; };
-  const uint8_t kind = at(i + 1);
-  if (kind == '[') {
-    size_t k = i + 2;
-    while (k < s.size() && ((at(k) >= '0' && at(k) <= '9') || at(k) == ';' || at(k) == '?')) ++k;
-    const uint8_t final_byte = at(k);
-    const std::string_view params = s.substr(i + 2, k - i - 2);
-    if (!((final_byte >= 'A' && final_byte <= 'Z') || (final_byte >= 'a' && final_byte <= 'z') ||
-          final_byte == '@' || final_byte == '`')) {
-      why = "a CSI sequence that does not end in a command letter";
-      return 0;
-    }
-    // CSI c asks for the device attributes; the console's own cursor
-    // shapes are CSI ? N c.
-    const bool cursor_shape = final_byte == 'c' && !params.empty() && params[0] == '?';
-    if (final_byte == 'n' || (final_byte == 'c' && !cursor_shape) || final_byte == 'x' || final_byte == 'q') {
-      why = "a CSI request or setting the backend never sends";
-      return 0;
-    }
-    if (final_byte == 't' && params != "22;0;0" && params != "23;0;0") {
-      why = "a window operation other than the title push and pop";
-      return 0;
-    }
-    return k + 1 - i;
-  }
-  if (kind == '(' || kind == ')') {
-    if (at(i + 2) == 'B' || at(i + 2) == '0') return 3;
-    why = "a character-set selection of an unknown set";
-    return 0;
-  }
-  if (kind == '7' || kind == '8' || kind == '=' || kind == '>' || kind == 'M') return 2;
-  why = kind == ']' ? "an OSC sequence" : kind == 'P' ? "a DCS sequence" : "an unknown escape";
-  return 0;
-}
-
-// The output as a terminal parses it. Empty when it holds nothing but the
-// backend's own escape sequences, CR, LF, BS, TAB, BEL (the console's bell),
-// SI and well-formed UTF-8 without C1 characters; else what was found where.
-// `text` gets the output with the escape sequences taken out.
-std::string FindForeignControl(std::string_view s, std::string& text) {
-  size_t i = 0;
-  while (i < s.size()) {
-    const auto b = static_cast<uint8_t>(s[i]);
-    const std::string where = " at offset " + std::to_string(i) + ": " + std::string(s.substr(i, 24));
-    if (b == 0x1B) {
-      std::string why;
-      const size_t n = OwnSequenceLength(s, i, why);
-      if (n == 0) return why + where;
-      i += n;
-    } else if (b < 0x20 || b == 0x7F) {
-      // SI (back to the standard character set) ends the attribute reset
-      // of some terminals; SO, which leaves it, never comes from us.
-      if (b != '\r' && b != '\n' && b != '\b' && b != '\t' && b != 0x07 && b != 0x0F) return "C0 byte " + std::to_string(b) + where;
-      text += static_cast<char>(b);
-      ++i;
-    } else if (b < 0x80) {
-      text += static_cast<char>(b);
-      ++i;
-    } else {
-      const size_t len = (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
-      if (len == 0 || i + len > s.size()) return "a raw 8-bit byte " + std::to_string(b) + where;
-      char32_t cp = b & (0x7F >> len);
-      for (size_t k = 1; k < len; ++k) {
-        const auto c = static_cast<uint8_t>(s[i + k]);
-        if ((c & 0xC0) != 0x80) return "broken UTF-8" + where;
-        cp = (cp << 6) | (c & 0x3F);
-      }
-      if (cp >= 0x80 && cp <= 0x9F) return "a C1 character" + where;
-      text.append(s.substr(i, len));
-      i += len;
-    }
-  }
-  return "";
 }
 
 // Puts text into the cell buffer as it stands, control bytes included, the
@@ -214,11 +141,48 @@ int HostileProgram() {
   return 0;
 }
 
+// A terminal type in a locale.
+struct TerminalSetup {
+  const char* term;
+  Charset charset;
+};
+
+// The content as the terminal shows it, in UTF-8.
+std::string Shown(const std::string& content, Charset charset) {
+  if (charset == Charset::Utf8) return Cp437ToUtf8(content);
+  // The glyphs of the child's locale, taken here in the same locale.
+  if (charset == Charset::Latin1) {
+    setenv("LOCPATH", terminal_tests::Latin1LocaleDir().c_str(), 1);
+    std::setlocale(LC_CTYPE, terminal_tests::kLatin1Locale);
+  }
+  const NarrowGlyphs glyphs = NarrowGlyphsOfLocale();
+  std::setlocale(LC_CTYPE, "C");
+  std::string shown;
+  for (char c : content) {
+    const NarrowGlyph& glyph = glyphs[static_cast<uint8_t>(c)];
+    if (glyph.line_drawing != 0) {
+      shown += terminal_tests::LineDrawingGlyph(glyph.line_drawing);
+    } else {
+      AppendUtf8(shown, static_cast<char32_t>(glyph.character));
+    }
+  }
+  return shown;
+}
+
 TEST(TerminalSafety, HostileContentReachesTheTerminalOnlyAsGlyphs) {
-  // Sixteen colours, eight, eight on the console, and none.
-  for (const char* term : {"xterm-256color", "xterm", "linux", "vt100", "tmux-256color"}) {
-    SCOPED_TRACE(term);
-    Pty pty(term, HostileProgram);
+  ASSERT_NE(terminal_tests::Latin1LocaleDir(), "") << "localedef could not make a Latin-1 locale";
+  // Sixteen colours, eight, eight on the console, and none; in UTF-8, and
+  // where the locale is not: frames in the line-drawing set, switched by
+  // escape sequences (xterm) or by SO and SI (linux, vt100, tmux).
+  const TerminalSetup setups[] = {
+      {"xterm-256color", Charset::Utf8}, {"xterm", Charset::Utf8},          {"linux", Charset::Utf8},
+      {"vt100", Charset::Utf8},          {"tmux-256color", Charset::Utf8},  {"xterm-256color", Charset::Ascii},
+      {"linux", Charset::Latin1},        {"vt100", Charset::Ascii},         {"tmux-256color", Charset::Latin1},
+      {"xterm", Charset::Latin1},
+  };
+  for (const TerminalSetup& setup : setups) {
+    SCOPED_TRACE(std::string(setup.term) + " in " + terminal_tests::CharsetName(setup.charset));
+    Pty pty(setup.term, HostileProgram, terminal_tests::LocaleEnvironment(setup.charset));
     ASSERT_TRUE(pty.started());
     ASSERT_TRUE(pty.ReadUntil("READY")) << pty.output();
     pty.Send("a");
@@ -230,7 +194,7 @@ TEST(TerminalSafety, HostileContentReachesTheTerminalOnlyAsGlyphs) {
 
     const std::string& out = pty.output();
     std::string text;
-    EXPECT_EQ(FindForeignControl(out, text), "");
+    EXPECT_EQ(terminal_tests::FindForeignControl(out, text, setup.charset), "");
     for (const Hostile& h : HostileTexts()) {
       EXPECT_EQ(out.find(h.forbidden), std::string::npos) << "injected " << Cp437ToUtf8(h.content);
       // Each text was drawn, as its glyphs, once at least on each screen
@@ -239,7 +203,14 @@ TEST(TerminalSafety, HostileContentReachesTheTerminalOnlyAsGlyphs) {
       for (char c : h.content) {
         if (c != '\x07' && c != '\x08' && c != '\x0a' && c != '\x0d') shown += c;
       }
-      EXPECT_NE(text.find(Cp437ToUtf8(shown)), std::string::npos) << "not drawn: " << Cp437ToUtf8(shown);
+      EXPECT_NE(text.find(Shown(shown, setup.charset)), std::string::npos) << "not drawn: " << Cp437ToUtf8(shown);
+    }
+    // Every byte value, frame pieces included, as its glyph (the blanks at
+    // the ends of the rows left out: the terminal library may erase them).
+    for (int row = 0; row < 4; ++row) {
+      std::string bytes;
+      for (int b = row * 64 + 1; b < row * 64 + 63; ++b) bytes += static_cast<char>(b);
+      EXPECT_NE(text.find(Shown(bytes, setup.charset)), std::string::npos) << "row " << 21 + row;
     }
   }
 }

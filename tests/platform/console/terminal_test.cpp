@@ -20,12 +20,15 @@
 #include "platform/halt.h"
 #include "platform/console/terminal_console.h"
 #include "platform/console/terminal_session.h"
+#include "private_setups.h"
 #include "pty_child.h"
+#include "terminal_output.h"
 
 namespace {
 
 using namespace platform;
 
+using terminal_tests::Charset;
 using terminal_tests::PtyChild;
 
 // Length of a well-formed escape sequence at i, 0 if there is none: CSI,
@@ -274,6 +277,132 @@ TEST(TerminalSession, RefusesWithoutATerminal) {
   EXPECT_EQ(WEXITSTATUS(status), 1);
   EXPECT_EQ(Count(message, "\n"), 1u) << message;
   EXPECT_NE(message.find("must be a terminal"), std::string::npos) << message;
+}
+
+TEST(TerminalSession, RefusesATerminalThatCannotShowTheScreenBeforeTakingIt) {
+  const std::string own_types = terminal_tests::OwnTerminfoDir();
+  ASSERT_NE(own_types, "") << "tic could not compile the test's terminal types";
+  struct Case {
+    const char* term;  // nullptr: TERM unset
+    bool own_type;     // from the test's own terminal descriptions
+    const char* told;
+  };
+  const Case cases[] = {
+      {nullptr, false, "(TERM=): TERM is not set;"},
+      {"no-such-terminal", false, "(TERM=no-such-terminal): this terminal type is not known here;"},
+      {"dumb", false, "(TERM=dumb): it cannot move the cursor or clear the screen;"},
+      {"rz-no-cup", true, "(TERM=rz-no-cup): it cannot move the cursor or clear the screen;"},
+      {"rz-no-clear", true, "(TERM=rz-no-clear): it cannot move the cursor or clear the screen;"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.term != nullptr ? c.term : "unset");
+    std::vector<std::string> environment;
+    if (c.term == nullptr) environment.push_back("TERM");
+    // TERMINFO alone is searched, so the other cases keep the system's.
+    if (c.own_type) environment.push_back("TERMINFO=" + own_types);
+    PtyChild child(c.term != nullptr ? c.term : "", 80, 25, [] { return 99; }, environment);
+    ASSERT_TRUE(child.started());
+    EXPECT_EQ(child.Finish(), 1);
+    // One line and nothing else: no byte of a screen was sent.
+    const std::string& out = child.output();
+    EXPECT_EQ(out.rfind("rozodedu: cannot use this terminal ", 0), 0u) << out;
+    EXPECT_NE(out.find(c.told), std::string::npos) << out;
+    EXPECT_EQ(Count(out, "\n"), 1u) << out;
+    EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;
+  }
+}
+
+// Frames, accented letters and symbols of code page 437 where the locale
+// is not UTF-8: the frames from the terminal's line-drawing set (double
+// lines as single ones), the letters as the locale has them, the rest as
+// the nearest ASCII; on the closing screen the frames are ASCII.
+TEST(TerminalSession, NarrowLocalesDrawFramesFromTheLineDrawingSet) {
+  ASSERT_NE(terminal_tests::Latin1LocaleDir(), "") << "localedef could not make a Latin-1 locale";
+  struct Case {
+    const char* term;
+    Charset charset;
+    const char* letters;  // é ü £ as shown
+    const char* typed;    // a key as the terminal sends it
+    char key;             // as the program reads it
+  };
+  const Case cases[] = {
+      // Line drawing through ESC ( 0, then through SO and SI; é typed in
+      // Latin-1 is read as its code page 437 byte.
+      {"xterm-256color", Charset::Latin1, "éü£", "\xE9", '\x82'},
+      {"vt100", Charset::Latin1, "éü£", "\xE9", '\x82'},
+      {"xterm-256color", Charset::Ascii, "euL", "q", 'q'},
+      {"linux", Charset::Ascii, "euL", "q", 'q'},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.term) + " in " + terminal_tests::CharsetName(c.charset));
+    PtyChild child(c.term, 80, 25, [key = c.key] {
+      SetTextAttr(0x1F);
+      GotoXY(1, 1);
+      Write("\xC9\xCD\xCD\xD1\xBB");
+      GotoXY(1, 2);
+      Write("\xBA\x82\x81\x9C\xB3");
+      GotoXY(1, 3);
+      Write("\xC8\xCD\xCD\xCF\xBC");
+      GotoXY(1, 4);
+      Write("\x01\x1A\xE3\xF8");  // ☺→π°
+      SetTextAttr(0x07);
+      GotoXY(1, 25);
+      Write("READY");
+      GotoXY(1, 5);
+      return ReadKey() == key ? 0 : 1;
+    }, terminal_tests::LocaleEnvironment(c.charset));
+    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(child.ReadUntil("READY")) << child.output();
+    child.Send(c.typed);
+    EXPECT_EQ(child.Finish(), 0) << "the key was read wrongly";
+
+    const std::string& out = child.output();
+    std::string text;
+    EXPECT_EQ(terminal_tests::FindForeignControl(out, text, c.charset), "");
+    const size_t closing = text.find("+==+");
+    EXPECT_NE(text.find("┌──┬┐"), std::string::npos) << text;
+    EXPECT_NE(text.find("│" + std::string(c.letters) + "│"), std::string::npos) << text;
+    EXPECT_NE(text.find("└──┴┘"), std::string::npos) << text;
+    EXPECT_NE(text.find("o>p"), std::string::npos) << text;
+    // The closing screen: the same rows as text of the locale.
+    ASSERT_NE(closing, std::string::npos) << text;
+    EXPECT_NE(text.find("|" + std::string(c.letters) + "|", closing), std::string::npos) << text;
+    EXPECT_NE(text.find("+==++", closing), std::string::npos) << text;
+  }
+}
+
+TEST(TerminalSession, TheLocaleOfTheEnvironmentDecidesHowGlyphsGoOut) {
+  struct Case {
+    const char* why;
+    std::vector<std::string> environment;
+    bool utf8;
+  };
+  const Case cases[] = {
+      {"a UTF-8 locale", {"LANG=C.UTF-8"}, true},
+      {"a UTF-8 locale not installed here still means a UTF-8 terminal", {"LANG=xx_YY.UTF-8"}, true},
+      {"LC_ALL before LANG", {"LANG=C.UTF-8", "LC_ALL=C"}, false},
+      {"no locale at all", {"LANG"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    PtyChild child("xterm-256color", 80, 25, [] {
+      Write("\xC9\xCD\xBB READY");
+      GotoXY(1, 2);
+      return ReadKey() == 'q' ? 0 : 1;
+    }, c.environment);
+    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(child.ReadUntil("READY")) << child.output();
+    child.Send("q");
+    EXPECT_EQ(child.Finish(), 0);
+    std::string text;
+    EXPECT_EQ(terminal_tests::FindForeignControl(child.output(), text, c.utf8 ? Charset::Utf8 : Charset::Ascii), "");
+    // On the screen, then on the closing screen.
+    const std::string live = c.utf8 ? "╔═╗ READY" : "┌─┐ READY";
+    const std::string closing = c.utf8 ? "╔═╗ READY" : "+=+ READY";
+    const size_t drawn = text.find(live);
+    ASSERT_NE(drawn, std::string::npos) << text;
+    EXPECT_NE(text.find(closing, drawn + live.size()), std::string::npos) << text;
+  }
 }
 
 TEST(ScreenText, ColoursForEachDepth) {

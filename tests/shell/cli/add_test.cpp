@@ -2,9 +2,13 @@
 // with FILE_ID.DIZ and automatic add, files that need typing skipped.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <algorithm>
 
 #include "cli_fixture.h"
+#include "platform/archive/zip_fixtures.h"
 
 namespace shell_tests {
 namespace {
@@ -70,7 +74,7 @@ TEST_F(CliAddTest, ANewListingIsWhatAutomaticAddWritesWithTheTypedOnesLeftOut) {
   EXPECT_EQ(lines, (std::vector<std::string>{
                        "ADDED 1 B.ZIP",
                        "SKIPPED 1 A.TXT not a .ZIP archive; needs a typed description",
-                       "SKIPPED 1 BLANK.ZIP its FILE_ID.DIZ holds no text",
+                       "SKIPPED 1 BLANK.ZIP its FILE_ID.DIZ holds no text; needs a typed description",
                        "SKIPPED 1 NODIZ.ZIP no FILE_ID.DIZ in the archive; needs a typed description",
                        "AREA 1 \"New\" add: needs attention; 4 files, 1 added, 3 skipped",
                    }));
@@ -121,13 +125,70 @@ TEST_F(CliAddTest, AMissingDownloadDirectoryIsReportedAndNotCreated) {
   MakeBoard(kBoard);
   CliRun run = Cli({"add", "3"});
   EXPECT_EQ(Lines(run.out), (std::vector<std::string>{
-                                "ERROR 3 C:\\FILES\\MISSING\\ Configured download path does not exist!",
+                                "ERROR 3 C:\\FILES\\MISSING\\ directory missing",
                                 "AREA 3 \"Missing\" add: failed; nothing was added",
                             }));
   EXPECT_EQ(run.code, 1);
+  EXPECT_EQ(run.err, run.out);
+
+  // Chosen by its name, it is passed over and the run goes on.
+  run = Cli({"add", "missing"});
+  EXPECT_EQ(run.out, "AREA 3 \"Missing\" add: directory missing\n");
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.code, 0);
   EXPECT_FALSE(board_->Exists("C:\\FILES\\MISSING"));
   // The start directory is current again for whatever follows.
   EXPECT_EQ(platform::dos::CurrentDrive(), 2);
+}
+
+// The disk full: the write that fails is the listing's, and it is told as
+// such. The description itself needs no room on the disk (it is taken in
+// memory), so it is never reported as missing. With generations on, the
+// first write is the old listing's generation: it fails and nothing is
+// appended.
+TEST_F(CliAddTest, ADiskFullIsToldAsAWriteFailureNotAsAMissingDescription) {
+  struct Case {
+    bool generations;
+    const char* says;
+  };
+  for (const Case& c : {Case{false, "disk write error"}, Case{true, "cannot keep a generation: "}}) {
+    SCOPED_TRACE(c.says);
+    MakeBoard(kBoard);
+    const std::string old_listing = board_->Read(kOldListing);
+    if (!c.generations) setenv("ROZODEDU_GENERATIONS", "off", 1);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    auto old_handler = signal(SIGXFSZ, SIG_IGN);
+    rlimit full{1, saved.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &full);
+    CliRun run = Cli({"add", "2"});
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, old_handler);
+    unsetenv("ROZODEDU_GENERATIONS");
+    EXPECT_EQ(run.out.find("FILE_ID.DIZ"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("ERROR 2 "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(c.says), std::string::npos) << run.out;
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(board_->Read(kOldListing), old_listing);
+  }
+}
+
+// Archives that cannot give their description say why on the command line.
+TEST_F(CliAddTest, EncryptedAndTruncatedArchivesAreReportedAsSuch) {
+  MakeBoard(kBoard);
+  const std::string good = board_->Read("C:\\FILES\\OLD\\NEWER.ZIP");
+  board_->Write("C:\\FILES\\OLD\\NEWER.ZIP", good.substr(0, good.size() - 30));
+  zip_fixtures::WriteZip(board_->Host("C:\\FILES\\OLD\\SECRET.ZIP"),
+                         {{"FILE_ID.DIZ", "A secret description"}}, "zip:encryption=zipcrypt", "password");
+  CliRun run = Cli({"add", "2"});
+  std::vector<std::string> lines = Lines(run.out);
+  std::sort(lines.begin(), lines.end() - 1);
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "SKIPPED 2 NEWER.ZIP the archive is damaged or truncated; needs a typed description",
+                       "SKIPPED 2 SECRET.ZIP the archive is encrypted; needs a typed description",
+                       "AREA 2 \"Listed\" add: needs attention; 3 files, 0 added, 2 skipped, 1 already listed",
+                   }));
+  EXPECT_EQ(run.code, 1);
 }
 
 TEST_F(CliAddTest, ADryRunWritesNothingAndReportsWhatWouldBeAdded) {

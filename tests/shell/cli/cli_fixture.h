@@ -82,6 +82,14 @@ class CliTest : public ShellTest {
   }
 };
 
+// A host file's bytes, empty when it cannot be read.
+inline std::string ReadHost(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
 // The lines of a run's output.
 inline std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;

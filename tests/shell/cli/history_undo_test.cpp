@@ -234,7 +234,7 @@ TEST_F(HistoryUndoTest, BadUsageIsExitCodeTwoAndChangesNothing) {
   const std::vector<std::vector<std::string>> cases = {
       {"undo"},           {"undo", "1-2"},          {"undo", "all"},         {"undo", "1", "--to", "0"},
       {"undo", "1", "--to", "x"}, {"undo", "1", "2"}, {"history"},       {"history", "1", "--limit", "-1"},
-      {"history", "3"},   {"undo", "1", "--json"},
+      {"history", "3"},   {"undo", "1", "--bogus"},
   };
   for (const auto& args : cases) {
     MakeBoard(kBoard);
@@ -254,20 +254,24 @@ TEST_F(HistoryUndoTest, HistoryAsJsonCarriesTheValues) {
   ASSERT_EQ(Cli({"verify", "1", "--purge-missing"}).code, 0);
   const CliRun run = Cli({"history", "1-2", "--json"});
   EXPECT_EQ(run.code, 0);
-  const std::string area = "\"number\":1,\"name\":\"Uploads\",\"kind\":\"disk\",\"listing\":\"C:\\\\FILES\\\\NEW\\\\ZUVEDEV.BBS\"";
+  const std::string head = "\"command\":\"history\",\"area\":{\"number\":1,\"name\":\"Uploads\",\"kind\":\"disk\"}";
   const listing::Fingerprint now = listing::FingerprintOf(Listing());
   char checksum[24];
   std::snprintf(checksum, sizeof checksum, "%016llx", static_cast<unsigned long long>(now.checksum));
   EXPECT_EQ(Lines(Untimed(run.out)),
             (std::vector<std::string>{
-                "{\"type\":\"event\"," + area + ",\"time\":\"TIME\",\"mode\":\"command\",\"event\":\"purged GONE.ZIP\","
-                    "\"size\":" + std::to_string(now.size) + ",\"checksum\":\"" + checksum + "\"}",
-                "{\"type\":\"generation\"," + area + ",\"id\":1,\"readable\":true,\"time\":\"TIME\",\"size\":" +
+                "{\"event\":\"journal\"," + head + ",\"time\":\"TIME\",\"mode\":\"command\","
+                    "\"change\":\"purged GONE.ZIP\",\"size\":" + std::to_string(now.size) + ",\"checksum\":\"" +
+                    checksum + "\"}",
+                "{\"event\":\"generation\"," + head + ",\"id\":1,\"readable\":true,\"time\":\"TIME\",\"size\":" +
                     std::to_string(old.size()) + ",\"entries\":3,\"kept_before\":\"purge check\"}",
-                "{\"type\":\"area\"," + area + ",\"events\":1,\"events_shown\":1,\"generations\":1,\"trash\":0}",
-                "{\"type\":\"area\",\"number\":2,\"name\":\"Other\",\"kind\":\"disk\",\"listing\":"
-                "\"C:\\\\FILES\\\\TWO\\\\ZUVEDEV.BBS\",\"events\":0,\"events_shown\":0,\"generations\":0,\"trash\":0}",
+                "{\"event\":\"area\"," + head + ",\"listing\":\"C:\\\\FILES\\\\NEW\\\\ZUVEDEV.BBS\",\"events\":1,"
+                    "\"events_shown\":1,\"generations\":1,\"trash\":0}",
+                "{\"event\":\"area\",\"command\":\"history\",\"area\":{\"number\":2,\"name\":\"Other\",\"kind\":"
+                "\"disk\"},\"listing\":\"C:\\\\FILES\\\\TWO\\\\ZUVEDEV.BBS\",\"events\":0,\"events_shown\":0,"
+                "\"generations\":0,\"trash\":0}",
             }));
+  EXPECT_EQ(run.err, "");
 }
 
 TEST_F(HistoryUndoTest, WhatCannotBeKeptIsAnErrorWhatCannotBeJournalledIsToldOnce) {
@@ -281,7 +285,9 @@ TEST_F(HistoryUndoTest, WhatCannotBeKeptIsAnErrorWhatCannotBeJournalledIsToldOnc
                                 "AREA 1 \"Uploads\" verify: failed; the listing was not changed",
                             }));
   EXPECT_EQ(Listing(), old);
-  EXPECT_EQ(run.err, "");  // nothing changed, so nothing was to go on record
+  // Nothing changed, so nothing was to go on record: only the problem is
+  // on standard error.
+  EXPECT_EQ(run.err, run.out);
 
   // The sysop turns generations off for this board: the work goes on.
   setenv("ROZODEDU_GENERATIONS", "off", 1);

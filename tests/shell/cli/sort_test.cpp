@@ -69,13 +69,17 @@ TEST_F(CliSortTest, EachCriterionAndOrderWritesWhatTheMenuWrites) {
 TEST_F(CliSortTest, TheReportSaysHowManyEntriesAndWhetherAnyMoved) {
   MakeBoard(kBoard);
   CliRun run = Cli({"sort", "all", "--by=name"});
+  // A listing already in order is no change: only its summary says so.
   EXPECT_EQ(Lines(run.out), (std::vector<std::string>{
                                 "SORTED 1 4 entries by name, ascending, order changed",
                                 "AREA 1 \"Uploads\" sort: ok; 4 entries by name, ascending, order changed",
-                                "SORTED 2 2 entries by name, ascending, already in order",
                                 "AREA 2 \"Disc\" sort: ok; 2 entries by name, ascending, already in order",
                             }));
   EXPECT_EQ(run.code, 0);
+  run = Cli({"sort", "2", "--by=name", "--verbose"});
+  EXPECT_EQ(Lines(run.out).front(), "SORTED 2 2 entries by name, ascending, already in order");
+  run = Cli({"sort", "all", "--by=name", "--quiet"});
+  EXPECT_EQ(run.out, "");
 }
 
 TEST_F(CliSortTest, ADryRunLeavesEveryFileAndTimeAloneAndNoScratchFileBehind) {

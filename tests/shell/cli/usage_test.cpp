@@ -30,6 +30,23 @@ TEST_F(CliUsageTest, VersionAndHelpNeedNoBoard) {
   }
 }
 
+TEST_F(CliUsageTest, EveryHelpFitsEightyColumnsAndSaysOnlyWhatItsCommandTakes) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"--help"}, {"areas", "--help"}, {"verify", "--help"}, {"sort", "--help"}, {"add", "-h"}}) {
+    CliRun run = Cli(args);
+    EXPECT_EQ(run.code, 0);
+    for (const std::string& line : Lines(run.out)) {
+      EXPECT_LE(line.size(), 80u) << args[0] << ": " << line;
+    }
+  }
+  EXPECT_EQ(Cli({"areas", "--help"}).out.find("AREAS"), std::string::npos) << Cli({"areas", "--help"}).out;
+  const std::string add = Cli({"add", "--help"}).out;
+  for (const char* option : {"--default-description", "--descriptions", "--only", "--exclude", "--quiet",
+                             "--verbose", "--json", "--log", "AREAS is one or more of"}) {
+    EXPECT_NE(add.find(option), std::string::npos) << option;
+  }
+}
+
 TEST_F(CliUsageTest, AreasListsNumberKindListingAndName) {
   MakeBoard(kSmallBoard);
   CliRun run = Cli({"areas"});
@@ -47,30 +64,53 @@ TEST_F(CliUsageTest, BadUsageIsExitCodeTwoWithAMessageAndTouchesNothing) {
   };
   const std::vector<Case> cases = {
       {{"frobnicate"}, "unknown command 'frobnicate'"},
-      {{"--dry-run"}, "a command is needed"},
+      {{}, "a command is needed"},
+      {{"--bogus"}, "unknown option '--bogus'"},
+      {{"--dry-run"}, "unknown option '--dry-run'; it goes after its command"},
+      {{"--bogus", "verify", "1"}, "unknown option '--bogus'\n"},
+      {{"verify", "1", "--bogus"}, "unknown option '--bogus' for verify"},
+      {{"areas", "1"}, "areas takes no arguments: '1'"},
       {{"verify"}, "AREAS"},
       {{"verify", "0"}, "there is no area 0"},
       {{"verify", "5-3"}, "the range 5-3 ends before it begins"},
-      {{"verify", "x"}, "'x' is not an area number"},
+      {{"verify", "x"}, "no area is named 'x'"},
+      {{"verify", "1", "x*"}, "no area name matches 'x*'"},
+      {{"verify", ""}, "an empty area argument"},
       {{"verify", "1,,2"}, "an empty item"},
       {{"verify", "-2"}, "-2"},
       {{"verify", "2-"}, "'2-' is not a range"},
       {{"verify", "4"}, "there is no area 4: the board has 3 areas"},
       {{"verify", "2-9"}, "there is no area 4: the board has 3 areas"},
-      {{"verify", "1", "--purge-missing", "--keep-missing"}, "excludes"},
-      {{"verify", "1", "--dates=yesterday"}, "yesterday"},
-      {{"verify", "1", "2"}, "2"},
-      {{"sort", "1"}, "--by"},
-      {{"sort", "1", "--by=size"}, "size"},
-      {{"add", "1", "--sizes"}, "--sizes"},
+      {{"verify", "2", "5"}, "there is no area 5: the board has 3 areas"},
+      {{"verify", "1", "--purge-missing", "--keep-missing"}, "exclude each other"},
+      {{"verify", "1", "--quiet", "--verbose"}, "exclude each other"},
+      {{"verify", "1", "--dates=yesterday"}, "--dates takes file or today, not 'yesterday'"},
+      {{"verify", "1", "--only"}, "option --only needs a value"},
+      {{"verify", "1", "--sizes=banana"}, "option --sizes takes no such value"},
+      {{"verify", "1", "--only", "A..B"}, "'A..B' is no DOS file mask"},
+      {{"add", "1", "--exclude", "C:\\*.ZIP"}, "is no DOS file mask"},
+      {{"add", "1", "--default-description", "  "}, "--default-description needs a text"},
+      {{"add", "1", "--descriptions", "no-such-list.bbs"},
+       "cannot read the descriptions file no-such-list.bbs: No such file or directory"},
+      {{"add", "1", "--log", "/nonexistent-dir/log"}, "cannot write to the log /nonexistent-dir/log"},
+      {{"add", "1", "--log", "."}, "cannot write to the log .: "},
+      {{"sort", "1"}, "sort needs --by=name or --by=date"},
+      {{"sort", "1", "--by=size"}, "--by takes name or date, not 'size'"},
+      {{"sort", "1", "--by"}, "option --by needs a value"},
+      {{"add", "1", "--sizes"}, "unknown option '--sizes' for add"},
+      {{"sort", "cd-rom", "disk", "nothing*", "--by=name"}, "no area name matches 'nothing*'"},
   };
   for (const Case& c : cases) {
     MakeBoard(kSmallBoard);
     const TreeState before = Snapshot(board_->root());
     CliRun run = Cli(c.args);
-    EXPECT_EQ(run.code, 2) << c.args[0] << " " << (c.args.size() > 1 ? c.args[1] : "");
+    EXPECT_EQ(run.code, 2) << c.says;
     EXPECT_EQ(run.err.rfind("rozodedu: ", 0), 0u) << run.err;
     EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    // Every message is the program's own: nothing of the parser's wording.
+    for (const char* theirs : {"subcommand", "was not expected", "is required", "Argument", "not in {"}) {
+      EXPECT_EQ(run.err.find(theirs), std::string::npos) << run.err;
+    }
     EXPECT_EQ(run.out, "") << run.out;
     EXPECT_EQ(Snapshot(board_->root()), before);
   }

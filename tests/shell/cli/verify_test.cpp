@@ -52,7 +52,12 @@ TEST_F(CliVerifyTest, SizesAreWhatVerifyFileSizeWritesWithTheMissingFileKept) {
                                 "AREA 1 \"Uploads\" verify: needs attention; 3 entries checked, "
                                 "1 missing and kept, 1 size changed",
                             }));
-  EXPECT_EQ(run.err, "");
+  // Cron mails what goes to standard error: the problem and its area.
+  EXPECT_EQ(Lines(run.err), (std::vector<std::string>{
+                                "MISSING 1 GONE.TXT not found, kept in the listing",
+                                "AREA 1 \"Uploads\" verify: needs attention; 3 entries checked, "
+                                "1 missing and kept, 1 size changed",
+                            }));
   EXPECT_EQ(run.code, 1);  // a missing file kept needs attention
 }
 
@@ -117,7 +122,7 @@ TEST_F(CliVerifyTest, ACdRomAreaChecksItsFilesOnTheDiscAndItsListingInTheListDir
 
 TEST_F(CliVerifyTest, AnAreaThatFailsIsReportedAndTheOthersStillRun) {
   MakeBoard(kBoard);
-  CliRun run = Cli({"verify", "all", "--purge-missing"});
+  CliRun run = Cli({"verify", "1-3", "--purge-missing"});
   const std::vector<std::string> lines = Lines(run.out);
   ASSERT_EQ(lines.size(), 6u) << run.out;
   EXPECT_EQ(lines[0], "PURGED 1 GONE.TXT");
@@ -125,8 +130,43 @@ TEST_F(CliVerifyTest, AnAreaThatFailsIsReportedAndTheOthersStillRun) {
   EXPECT_EQ(lines[3], "AREA 2 \"No listing yet\" verify: failed; the listing was not changed");
   EXPECT_EQ(lines[4], "PURGED 3 LOST.ZIP");
   EXPECT_EQ(run.code, 1);
+  EXPECT_EQ(Lines(run.err), (std::vector<std::string>{lines[2], lines[3]}));
   EXPECT_FALSE(board_->Exists("C:\\EMPTY\\ZUVEDEV.BBS"));
   EXPECT_EQ(board_->Read(kCdListing).find("LOST.ZIP"), std::string::npos);
+}
+
+TEST_F(CliVerifyTest, AnAreaWithNoListingYetChosenByAWordOrPatternIsPassedOver) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"verify", "all", "--purge-missing"},
+           {"verify", "1", "no*", "3", "--purge-missing"},
+           {"verify", "disk", "cd-rom", "--purge-missing"},
+       }) {
+    MakeBoard(kBoard);
+    CliRun run = Cli(args);
+    const std::vector<std::string> lines = Lines(run.out);
+    ASSERT_EQ(lines.size(), 5u) << run.out;
+    EXPECT_EQ(lines[2], "AREA 2 \"No listing yet\" verify: no listing yet");
+    EXPECT_EQ(run.err, "") << args[1];
+    EXPECT_EQ(run.code, 0) << args[1];
+    EXPECT_FALSE(board_->Exists("C:\\EMPTY\\ZUVEDEV.BBS"));
+  }
+}
+
+TEST_F(CliVerifyTest, AnAreaWhoseDirectoryIsMissingIsNeverPurged) {
+  // The CD-ROM is not mounted: its listing is there, its files are not.
+  MakeBoard(std::string(kBoard) + "area \"Unmounted\" path=E:\\DISC\\ cdrom\n"
+            "listing C:\\BBS\\CDLIST\\ZUVEDEV.4\n  entry CHESS.ZIP 88210 04-01-96 \"Chess.\"\nend\n");
+  const std::string before = board_->Read("C:\\BBS\\CDLIST\\ZUVEDEV.4");
+  CliRun run = Cli({"verify", "unmounted", "--purge-missing"});
+  EXPECT_EQ(run.out, "AREA 4 \"Unmounted\" verify: directory missing\n");
+  EXPECT_EQ(run.code, 0);
+  run = Cli({"verify", "4", "--purge-missing"});
+  EXPECT_EQ(Lines(run.out), (std::vector<std::string>{
+                                "ERROR 4 E:\\DISC\\ directory missing",
+                                "AREA 4 \"Unmounted\" verify: failed; the listing was not changed",
+                            }));
+  EXPECT_EQ(run.code, 1);
+  EXPECT_EQ(board_->Read("C:\\BBS\\CDLIST\\ZUVEDEV.4"), before);
 }
 
 TEST_F(CliVerifyTest, AListingThatCannotBeReplacedStaysAsItWasAndTheErrorNamesItAndWhy) {
@@ -167,19 +207,20 @@ TEST_F(CliVerifyTest, ADryRunReportsTheSameChangesAndLeavesEveryFileAndTimeAlone
 }
 
 TEST_F(CliVerifyTest, TheFreeSpaceGuardsRefusalEndsTheAreaWithItsBoxMessage) {
-  // Q: is no drive of the board: the guard finds no free space there.
+  // Q: is no drive of the board: the guard finds no free space for the
+  // CD-ROM listing there.
   MakeBoard(R"(
 board C:\BBS\
 system C:\BBS\
-node system_path=C:\BBS\
-area "Nowhere" path=Q:\FILES\
+node system_path=C:\BBS\ cdlist=Q:\CDLIST\
+area "Nowhere" path=C:\FILES\ cdrom
 area "Tidy" path=C:\FILES\
 dir C:\FILES\
 )");
-  CliRun run = Cli({"verify", "all"});
+  CliRun run = Cli({"verify", "1-2"});
   const std::vector<std::string> lines = Lines(run.out);
   ASSERT_EQ(lines.size(), 4u) << run.out;
-  EXPECT_EQ(lines[0], "ERROR 1 Q:\\FILES\\ZUVEDEV.BBS Insufficient disk space to perform operation!");
+  EXPECT_EQ(lines[0], "ERROR 1 Q:\\CDLIST\\ZUVEDEV.1 Insufficient disk space to perform operation!");
   EXPECT_EQ(lines[2], "ERROR 2 C:\\FILES\\ZUVEDEV.BBS cannot open the listing: file not found (DOS error 2)");
   EXPECT_EQ(run.code, 1);
 }
