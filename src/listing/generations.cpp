@@ -59,19 +59,16 @@ std::string ListingFolder(std::string_view listing_path, bool make, std::string&
   return folder::Subfolder(Folder(), "generations/" + GenerationFolderName(listing_path), make, problem);
 }
 
-std::string Header(std::string_view listing_path, std::string_view before_what, std::string_view bytes) {
-  const Fingerprint fingerprint = FingerprintOf(bytes);
-  char sum[24];
-  std::snprintf(sum, sizeof sum, "%016llx", static_cast<unsigned long long>(fingerprint.checksum));
-  std::string header(kMagic);
-  header += "\nlisting " + ListingKey(listing_path);
-  header += "\ntime " + platform::LocalTimeStamp();
-  header += "\nbefore " + std::string(before_what);
-  header += "\nentries " + std::to_string(CountEntries(bytes));
-  header += "\nsize " + std::to_string(fingerprint.size);
-  header += "\nchecksum " + std::string(sum);
-  header += "\n\n";
-  return header;
+// The numbers have fixed widths, so the header's length is known before
+// the bytes are copied behind it and the numbers are known.
+std::string Header(std::string_view listing_path, std::string_view before_what, const std::string& time,
+                   uint32_t entries, const Fingerprint& fingerprint) {
+  char numbers[96];
+  std::snprintf(numbers, sizeof numbers, "\nentries %010u\nsize %020llu\nchecksum %016llx\n\n", entries,
+                static_cast<unsigned long long>(fingerprint.size),
+                static_cast<unsigned long long>(fingerprint.checksum));
+  return std::string(kMagic) + "\nlisting " + ListingKey(listing_path) + "\ntime " + time + "\nbefore " +
+         std::string(before_what) + numbers;
 }
 
 // The header's fields, and where the bytes begin; false when it is none.
@@ -166,36 +163,48 @@ KeepResult KeepGeneration(std::string_view listing_path, std::string_view before
   const uint32_t keep = ui::CurrentSettings().generations;
   if (keep == 0 || DryRun()) return result;
 
+  // The listing is read in pieces, never held whole: once for its
+  // fingerprint, and once more as it is copied when it must be kept.
   bool missing = false;
-  const auto bytes = ReadListingBytes(listing_path, missing, result.problem);
-  if (!bytes) {
+  const auto now = FingerprintOfListing(listing_path, missing, result.problem);
+  if (!now) {
     result.may_change = missing;
     if (!missing) result.problem = "cannot read the listing to keep it: " + result.problem;
     return result;
   }
   if (!new_copy_path.empty()) {
     std::string ignored;
-    const auto copy = ReadListingBytes(new_copy_path, missing, ignored);
-    if (copy && *copy == *bytes) return result;  // no byte changes
+    if (FingerprintOfListing(new_copy_path, missing, ignored) == now) return result;  // no byte changes
   }
   const std::string dir = ListingFolder(listing_path, true, result.problem);
   if (dir.empty()) {
     result.may_change = false;
     return result;
   }
-  const Fingerprint fingerprint = FingerprintOf(*bytes);
   const std::vector<uint32_t> ids = Ids(dir);
   if (!ids.empty()) {
     const GenerationInfo newest = ReadInfo(dir, ids.back());
-    if (newest.readable && newest.fingerprint == fingerprint) {
+    if (newest.readable && newest.fingerprint == *now) {
       result.id = ids.back();
       return result;
     }
   }
-  const std::string file = Header(listing_path, before_what, *bytes) + *bytes;
+  const std::string time = platform::LocalTimeStamp();
+  const size_t head_room = Header(listing_path, before_what, time, 0, {}).size();
+  const std::string host = platform::dos::HostPath(listing_path);
   uint32_t id = ids.empty() ? 1 : ids.back() + 1;
   for (int attempt = 0; attempt < kNumberTries; ++attempt, ++id) {
-    switch (folder::CommitNewFile(dir, FileName(id), file, result.problem)) {
+    ChecksumState copied;
+    EntryCounter entries;
+    const folder::CommitResult committed = folder::CommitCopy(
+        dir, FileName(id), host, head_room,
+        [&](std::string_view piece) {
+          copied.Update(piece);
+          entries.Update(piece);
+        },
+        [&] { return Header(listing_path, before_what, time, entries.Finish(), {copied.total, copied.Digest()}); },
+        result.problem);
+    switch (committed) {
       case folder::CommitResult::Done:
         result.id = id;
         Prune(dir, keep);
@@ -203,6 +212,7 @@ KeepResult KeepGeneration(std::string_view listing_path, std::string_view before
       case folder::CommitResult::NameTaken:
         continue;
       case folder::CommitResult::Failed:
+        if (result.problem.rfind("cannot be read", 0) == 0) result.problem = "the listing " + result.problem;
         result.may_change = false;
         return result;
     }

@@ -62,9 +62,7 @@ void WriteChange(std::string_view listing_path) {
   JournalState& journal = Journal();
   bool missing = false;
   std::string problem;
-  const auto bytes = ReadListingBytes(listing_path, missing, problem);
-  std::optional<Fingerprint> after;
-  if (bytes) after = FingerprintOf(*bytes);
+  const std::optional<Fingerprint> after = FingerprintOfListing(listing_path, missing, problem);
   if (!journal.pending.empty()) {
     const std::string head = Head(listing_path, after ? FingerprintText(*after) : "-");
     std::vector<std::string> lines;

@@ -16,6 +16,16 @@ namespace {
 // Bigger than any listing a board keeps; a file beyond it is not one.
 constexpr size_t kLargestListing = 1024u * 1024 * 1024;
 
+// Of a line, the entry test looks at the first 33 characters; the line
+// layer keeps 255.
+constexpr size_t kKeptOfALine = 255;
+
+// IsEntryLine after the tests that cost nothing: at least 32 characters
+// and "-" in columns 26 and 29.
+bool IsEntry(std::string_view line) {
+  return line.size() >= 32 && line[25] == '-' && line[28] == '-' && IsEntryLine(line);
+}
+
 // XXH64, seed 0.
 constexpr uint64_t kPrime1 = 0x9E3779B185EBCA87ull;
 constexpr uint64_t kPrime2 = 0xC2B2AE3D27D4EB4Full;
@@ -67,29 +77,41 @@ void ForEachLine(std::string_view bytes, Take take) {
 
 }  // namespace
 
-uint64_t Checksum(std::string_view bytes) {
-  const char* p = bytes.data();
-  const char* const end = p + bytes.size();
-  uint64_t h;
-  if (bytes.size() >= 32) {
-    uint64_t v1 = kPrime1 + kPrime2, v2 = kPrime2, v3 = 0, v4 = 0 - kPrime1;
-    const char* const limit = end - 32;
-    do {
-      v1 = Round(v1, Load64(p));
-      v2 = Round(v2, Load64(p + 8));
-      v3 = Round(v3, Load64(p + 16));
-      v4 = Round(v4, Load64(p + 24));
-      p += 32;
-    } while (p <= limit);
-    h = RotateLeft(v1, 1) + RotateLeft(v2, 7) + RotateLeft(v3, 12) + RotateLeft(v4, 18);
-    h = MergeRound(h, v1);
-    h = MergeRound(h, v2);
-    h = MergeRound(h, v3);
-    h = MergeRound(h, v4);
-  } else {
-    h = kPrime5;
+ChecksumState::ChecksumState() : lanes{kPrime1 + kPrime2, kPrime2, 0, 0 - kPrime1}, pending{} {}
+
+void ChecksumState::Update(std::string_view piece) {
+  total += piece.size();
+  if (pending_size + piece.size() < sizeof pending) {
+    std::memcpy(pending + pending_size, piece.data(), piece.size());
+    pending_size += piece.size();
+    return;
   }
-  h += bytes.size();
+  if (pending_size > 0) {
+    const size_t fill = sizeof pending - pending_size;
+    std::memcpy(pending + pending_size, piece.data(), fill);
+    for (int lane = 0; lane < 4; ++lane) lanes[lane] = Round(lanes[lane], Load64(pending + 8 * lane));
+    piece.remove_prefix(fill);
+    pending_size = 0;
+  }
+  const char* p = piece.data();
+  for (; piece.data() + piece.size() - p >= 32; p += 32) {
+    for (int lane = 0; lane < 4; ++lane) lanes[lane] = Round(lanes[lane], Load64(p + 8 * lane));
+  }
+  pending_size = static_cast<size_t>(piece.data() + piece.size() - p);
+  std::memcpy(pending, p, pending_size);
+}
+
+uint64_t ChecksumState::Digest() const {
+  uint64_t h;
+  if (total >= 32) {
+    h = RotateLeft(lanes[0], 1) + RotateLeft(lanes[1], 7) + RotateLeft(lanes[2], 12) + RotateLeft(lanes[3], 18);
+    for (uint64_t lane : lanes) h = MergeRound(h, lane);
+  } else {
+    h = lanes[2] + kPrime5;  // the seed, 0
+  }
+  h += total;
+  const char* p = pending;
+  const char* const end = pending + pending_size;
   for (; p + 8 <= end; p += 8) {
     h ^= Round(0, Load64(p));
     h = RotateLeft(h, 27) * kPrime1 + kPrime4;
@@ -109,6 +131,40 @@ uint64_t Checksum(std::string_view bytes) {
   h *= kPrime3;
   h ^= h >> 32;
   return h;
+}
+
+uint64_t Checksum(std::string_view bytes) {
+  ChecksumState state;
+  state.Update(bytes);
+  return state.Digest();
+}
+
+void EntryCounter::Update(std::string_view piece) {
+  for (const char c : piece) {
+    if (ended) return;
+    if (c == '\x1A') {
+      ended = true;
+      Finish();
+      return;
+    }
+    if (after_cr && c == '\n') {
+      after_cr = false;
+      continue;
+    }
+    after_cr = c == '\r';
+    if (c == '\r' || c == '\n') {
+      if (IsEntry(line)) ++entries;
+      line.clear();
+    } else if (line.size() < kKeptOfALine) {
+      line += c;
+    }
+  }
+}
+
+uint32_t EntryCounter::Finish() {
+  if (!line.empty() && IsEntry(line)) ++entries;
+  line.clear();
+  return entries;
 }
 
 Fingerprint FingerprintOf(std::string_view bytes) { return {bytes.size(), Checksum(bytes)}; }
@@ -140,6 +196,21 @@ bool ListingExists(std::string_view dos_path) {
          platform::dos::kOk;
 }
 
+std::optional<Fingerprint> FingerprintOfListing(std::string_view dos_path, bool& missing, std::string& problem) {
+  missing = false;
+  problem.clear();
+  const std::string host = platform::dos::HostPath(dos_path);
+  if (host.empty() || !ListingExists(dos_path)) {
+    missing = true;
+    return std::nullopt;
+  }
+  ChecksumState state;
+  if (!platform::host_files::ReadInPieces(host, [&](std::string_view piece) { state.Update(piece); }, problem)) {
+    return std::nullopt;
+  }
+  return Fingerprint{state.total, state.Digest()};
+}
+
 std::optional<std::string> ReadListingBytes(std::string_view dos_path, bool& missing, std::string& problem) {
   missing = false;
   problem.clear();
@@ -165,13 +236,9 @@ ListingParts SplitListing(std::string_view bytes) {
 }
 
 uint32_t CountEntries(std::string_view bytes) {
-  uint32_t entries = 0;
-  // An entry line has at least 32 characters and "-" in columns 26 and 29;
-  // those tests cost nothing, the full one converts the size column.
-  ForEachLine(bytes, [&](std::string_view line) {
-    if (line.size() >= 32 && line[25] == '-' && line[28] == '-' && IsEntryLine(line)) ++entries;
-  });
-  return entries;
+  EntryCounter counter;
+  counter.Update(bytes);
+  return counter.Finish();
 }
 
 }  // namespace listing

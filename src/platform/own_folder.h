@@ -13,6 +13,7 @@
 // A folder without its owner's write bit counts as read-only, for root
 // too, as the DOS layer has it for files.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,6 +58,15 @@ enum class CommitResult { Done, NameTaken, Failed };
 // way leaves at most a temporary file (its name begins with a dot).
 CommitResult CommitNewFile(const std::string& dir, std::string_view name, std::string_view bytes,
                            std::string& problem);
+
+// The same for a copy of the host file `source`: room for a header of
+// `head_room` bytes, then the file's bytes, copied piece by piece (each
+// handed to `seen` on the way, so that a big file is never held whole);
+// `head` then gives the header, exactly `head_room` bytes long. A source
+// that cannot be read fails with "cannot be read: reason".
+CommitResult CommitCopy(const std::string& dir, std::string_view name, const std::string& source,
+                        size_t head_room, const std::function<void(std::string_view)>& seen,
+                        const std::function<std::string()>& head, std::string& problem);
 
 // Puts `bytes` in `name` over what it held, in one step: a reader finds
 // the old bytes or the new ones. For small records that may be lost in a

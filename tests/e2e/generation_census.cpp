@@ -1,5 +1,6 @@
 #include "e2e/generation_census.h"
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "e2e/e2e_board.h"
@@ -40,8 +41,9 @@ GenerationCensus TakeGenerationCensus(const std::string& board_dir) {
     const std::string body = end == std::string::npos ? std::string() : bytes.substr(end + 2);
     char sum[24];
     std::snprintf(sum, sizeof sum, "%016llx", static_cast<unsigned long long>(listing::Checksum(body)));
-    if (header.rfind("rozodedu generation 1\n", 0) == 0 && Field(header, "size") == std::to_string(body.size()) &&
-        Field(header, "checksum") == sum) {
+    const std::string size = Field(header, "size");
+    if (header.rfind("rozodedu generation 1\n", 0) == 0 && !size.empty() &&
+        std::strtoull(size.c_str(), nullptr, 10) == body.size() && Field(header, "checksum") == sum) {
       census.whole.push_back(body);
     } else {
       census.damaged.push_back(entry.path());

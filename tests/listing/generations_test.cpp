@@ -51,12 +51,33 @@ TEST(Checksum, IsXxh64) {
   EXPECT_EQ(listing::Checksum(bytes), 0x023FD2ED1FF957D5ull);
   EXPECT_EQ(listing::Checksum(bytes.substr(0, 37)), 0x478890C607390313ull);
 
+  // In pieces of every size, as a file is read, it is the same.
+  for (size_t piece : {1u, 3u, 31u, 32u, 33u, 100u}) {
+    listing::ChecksumState state;
+    for (size_t at = 0; at < bytes.size(); at += piece) state.Update(std::string_view(bytes).substr(at, piece));
+    EXPECT_EQ(state.Digest(), 0x023FD2ED1FF957D5ull) << piece;
+  }
+
   const listing::Fingerprint print = listing::FingerprintOf("abc");
   EXPECT_EQ(listing::FingerprintText(print), "3:44bc2cf5ad770999");
   EXPECT_EQ(listing::ParseFingerprint("3:44bc2cf5ad770999"), print);
   for (const char* bad : {"", "3", ":44bc2cf5ad770999", "3:44bc", "x:44bc2cf5ad770999", "3:44bc2cf5ad77099z"}) {
     EXPECT_EQ(listing::ParseFingerprint(bad), std::nullopt) << bad;
   }
+}
+
+TEST(EntryCounter, CountsEntryLinesOverPiecesByTheLineRules) {
+  const std::string entry = EntryLine("A.ZIP", "1", "01-01-99", "x");
+  // CR LF, a lone CR, a lone LF, an entry line without its end, and
+  // nothing counted past a 1Ah.
+  const std::string bytes = "head\r\n" + entry + "\r\n\x02" "more\r" + entry + "\n" + entry + "\x1A" + entry + "\r\n";
+  for (size_t piece : {1u, 2u, 7u, 1000u}) {
+    listing::EntryCounter counter;
+    for (size_t at = 0; at < bytes.size(); at += piece) counter.Update(std::string_view(bytes).substr(at, piece));
+    EXPECT_EQ(counter.Finish(), 3u) << piece;
+  }
+  EXPECT_EQ(listing::CountEntries(entry + "\r"), 1u);
+  EXPECT_EQ(listing::CountEntries("\r\n\r\n"), 0u);
 }
 
 class Generations : public ::testing::Test {

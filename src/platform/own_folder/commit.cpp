@@ -13,6 +13,7 @@
 #include <ctime>
 #include <vector>
 
+#include "platform/host_files.h"
 #include "platform/own_folder.h"
 #include "platform/own_folder/detail.h"
 #include "platform/unique_fd.h"
@@ -160,6 +161,53 @@ CommitResult CommitNewFile(const std::string& dir, std::string_view name, std::s
   if (temporary.empty()) return CommitResult::Failed;
   const int error = detail::RenameNoReplace(temporary, target);
   if (error != 0) {
+    ::unlink(temporary.c_str());
+    if (error == EEXIST) return CommitResult::NameTaken;
+    problem = detail::Problem(target, error);
+    return CommitResult::Failed;
+  }
+  detail::CommitFolder(dir);
+  return CommitResult::Done;
+}
+
+CommitResult CommitCopy(const std::string& dir, std::string_view name, const std::string& source,
+                        size_t head_room, const std::function<void(std::string_view)>& seen,
+                        const std::function<std::string()>& head, std::string& problem) {
+  problem.clear();
+  const std::string target = Join(dir, name);
+  const std::string temporary = detail::TemporaryPath(dir);
+  int error = detail::TakeFault(FaultOp::Create);
+  Fd fd(error != 0 ? -1 : ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+  if (error == 0 && fd.fd < 0) error = errno;
+  if (error == 0 && ::lseek(fd.fd, static_cast<off_t>(head_room), SEEK_SET) < 0) error = errno;
+  std::string read_problem;
+  if (error == 0 && !host_files::ReadInPieces(source, [&](std::string_view piece) {
+        if (error != 0) return;
+        seen(piece);
+        error = detail::WriteAll(fd.fd, piece);
+      }, read_problem) && error == 0) {
+    ::unlink(temporary.c_str());
+    problem = "cannot be read: " + read_problem;
+    return CommitResult::Failed;
+  }
+  if (error == 0) {
+    const std::string header = head();
+    if (header.size() != head_room) {
+      error = EINVAL;
+    } else if ((error = detail::TakeFault(FaultOp::Write)) == 0) {
+      const ssize_t n = ::pwrite(fd.fd, header.data(), header.size(), 0);
+      if (n < 0) error = errno;
+      if (n >= 0 && static_cast<size_t>(n) != header.size()) error = ENOSPC;
+    }
+  }
+  if (error == 0) {
+    error = detail::TakeFault(FaultOp::Commit);
+    if (error == 0 && ::fsync(fd.fd) != 0) error = errno;
+  }
+  if (error == 0 && ::close(fd.Release()) != 0) error = errno;
+  if (error == 0) error = detail::RenameNoReplace(temporary, target);
+  if (error != 0) {
+    fd.Reset();
     ::unlink(temporary.c_str());
     if (error == EEXIST) return CommitResult::NameTaken;
     problem = detail::Problem(target, error);
