@@ -115,6 +115,7 @@ WalkEnd WalkDownloadDirectory(bool ask_each_file) {
     char answer = 'Y';
     if (ask_each_file) {
       platform::Write("Do you wish to add " + name + "? [y/n] ");
+      RecordListingChanges();
       answer = ui::Ask(ui::Question::AddFile, name);
       if (answer == platform::kEsc) return WalkEnd::Escaped;
     }
@@ -151,6 +152,7 @@ WalkEnd WalkDownloadDirectory(bool ask_each_file) {
     } else {
       ui::ClearWorkArea();
       platform::WriteAt(1, 11, state.LineBuffer + "Do you wish to erase " + name + "? [y/n] ");
+      RecordListingChanges();
       answer = ui::Ask(ui::Question::EraseFile, name);
       if (answer == platform::kEsc) return WalkEnd::Escaped;
       if (answer == 'Y' && EraseUpload(state.Area.AreaPath + name, name) != dos::kOk) {

@@ -176,6 +176,7 @@ bool EnterDescription(DescriptionLines& lines, std::vector<std::string>* importe
 
   size_t allowed = std::clamp<size_t>(state.System.DescLinesAllowed, 1, kDescriptionLines);
   for (int pass = 1; pass <= 2; ++pass) {
+    RecordListingChanges();
     TypeDescription(lines, allowed);
     if (lines[1].size() >= kMinimumFirstLine) break;
     if (pass == 2) {

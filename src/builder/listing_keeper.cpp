@@ -1,5 +1,6 @@
 #include "builder/listing_keeper.h"
 
+#include <chrono>
 #include <utility>
 
 #include "listing/generations.h"
@@ -18,7 +19,13 @@ struct Keeping {
   bool refused = false;
   bool created = false;  // this pass wrote a new listing
   uint32_t entries = 0;
+  bool unrecorded = false;  // entries on the disk that are not on record yet
+  std::chrono::steady_clock::time_point recorded;
 };
+
+// Entries added without a question go on record together at most this
+// often: each record fingerprints the whole listing.
+constexpr auto kRecordEvery = std::chrono::seconds(1);
 
 Keeping keeping;
 
@@ -28,6 +35,7 @@ void BeginListingPass(const std::string& listing_path, bool append) {
   keeping = Keeping{};
   keeping.listing_path = listing_path;
   keeping.append = append;
+  keeping.recorded = std::chrono::steady_clock::now();
   listing::ReportListingEvent(listing::PassEventKind::PassBegun, listing_path);
 }
 
@@ -59,12 +67,27 @@ bool ListingWriteRefused() { return keeping.refused; }
 void EntryWritten(bool on_disk) {
   if (keeping.listing_path.empty()) return;
   ++keeping.entries;
-  if (on_disk) listing::ReportListingEvent(listing::PassEventKind::ListingChanged, keeping.listing_path);
+  if (!on_disk) return;
+  keeping.unrecorded = true;
+  if (std::chrono::steady_clock::now() - keeping.recorded >= kRecordEvery) RecordListingChanges();
+}
+
+void RecordListingChanges() {
+  if (!keeping.unrecorded) return;
+  keeping.unrecorded = false;
+  keeping.recorded = std::chrono::steady_clock::now();
+  listing::ReportListingEvent(listing::PassEventKind::ListingChanged, keeping.listing_path);
 }
 
 void EndListingPass(bool written) {
   const Keeping pass = std::exchange(keeping, Keeping{});
-  if (pass.listing_path.empty() || !written || (!pass.created && pass.entries == 0)) return;
+  if (pass.listing_path.empty()) return;
+  if (!written) {
+    // The entries that did reach the disk still go on record.
+    if (pass.unrecorded) listing::ReportListingEvent(listing::PassEventKind::ListingChanged, pass.listing_path);
+    return;
+  }
+  if (!pass.created && pass.entries == 0) return;
   if (pass.append) {
     listing::PassEvent event;
     event.kind = listing::PassEventKind::ListingAppended;

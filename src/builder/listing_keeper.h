@@ -19,8 +19,13 @@ bool ListingWriteRefused();
 
 // An entry went into the listing; `on_disk`: the listing is closed, so the
 // change is there to be fingerprinted (a new listing stays open and is
-// told when the pass closes it).
+// told when the pass closes it). Entries added one after another go on
+// record together, at most once a second, since each record fingerprints
+// the whole listing.
 void EntryWritten(bool on_disk);
+// Before the walk waits for the operator: what is on the disk goes on
+// record now.
+void RecordListingChanges();
 
 // The pass has closed the listing (`written`: its last writes went out);
 // what follows is outside a pass again.

@@ -18,10 +18,14 @@ namespace {
 
 constexpr std::string_view kJournal = "journal";
 constexpr size_t kLargestJournal = 256u * 1024 * 1024;
+// Lines handed to the own folder at a time: one lock of the journal each.
+constexpr size_t kLinesAWrite = 1024;
 
 struct JournalState {
   JournalMode mode = JournalMode::Menu;
-  std::vector<std::string> pending;  // WHAT texts awaiting their change
+  // The WHAT texts awaiting their change, each ended by LF: one string, so
+  // that a pass over a big listing holds little more than their text.
+  std::string pending;
   std::string trouble;
   bool trouble_taken = false;
 };
@@ -63,18 +67,24 @@ void WriteChange(std::string_view listing_path) {
   bool missing = false;
   std::string problem;
   const std::optional<Fingerprint> after = FingerprintOfListing(listing_path, missing, problem);
-  if (!journal.pending.empty()) {
-    const std::string head = Head(listing_path, after ? FingerprintText(*after) : "-");
-    std::vector<std::string> lines;
-    lines.reserve(journal.pending.size());
-    for (const std::string& what : journal.pending) lines.push_back(head + " " + what);
-    journal.pending.clear();
-    Append(lines);
+  const std::string head = Head(listing_path, after ? FingerprintText(*after) : "-");
+  std::string_view rest = journal.pending;
+  std::vector<std::string> lines;
+  while (!rest.empty()) {
+    const size_t lf = rest.find('\n');
+    lines.push_back(head + " " + std::string(rest.substr(0, lf)));
+    rest.remove_prefix(lf + 1);
+    if (lines.size() == kLinesAWrite || rest.empty()) {
+      Append(lines);
+      lines.clear();
+    }
   }
+  journal.pending.clear();
+  journal.pending.shrink_to_fit();
   if (after) RecordLastChange(listing_path, *after);
 }
 
-void Pend(std::string what) { Journal().pending.push_back(std::move(what)); }
+void Pend(const std::string& what) { Journal().pending += what + "\n"; }
 
 // Where an added file's description came from, as the event tells it.
 std::string DescribedBy(std::string_view origin) {

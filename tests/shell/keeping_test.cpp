@@ -8,6 +8,8 @@
 #include <regex>
 
 #include "cli/cli_fixture.h"
+#include "listing/generations.h"
+#include "listing/listing_bytes.h"
 #include "platform/console/headless_console.h"
 
 namespace shell_tests {
@@ -141,6 +143,30 @@ TEST_F(KeepingTest, ErasedUploadsGoToTheTrashWhenItIsOnAndOnRecordEitherWay) {
   EXPECT_NE(shown.find("\nTRASH 1 NEW3.TXT.1 8 bytes (erased upload NEW3.TXT at "), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("3 events on record, 0 generations kept, 2 uploads in the trash"), std::string::npos)
       << run.out;
+}
+
+// Each entry added at the operator's word goes on record before the next
+// question, with the fingerprint the listing had right after it; the pass
+// ends with the appended listing's line.
+TEST_F(KeepingTest, AppendedEntriesGoOnRecordEachWithTheListingAfterIt) {
+  MakeBoard(std::string(kBoard) + "file C:\\FILES\\NEW\\NEW4.TXT content=\"four\\r\\n\"\n");
+  const std::string old = board_->Read(kListing);
+  ASSERT_EQ(Menu("C1\rFA" "n" "y" "typed entry three\r\r" "y" "typed entry four\r\r" "n" "n" "q"), 0)
+      << console_.Dump();
+  const std::string now = board_->Read(kListing);
+  const size_t second = now.find("NEW4.TXT");
+  ASSERT_NE(second, std::string::npos) << now;
+  const auto print = [](const std::string& bytes) {
+    return listing::FingerprintText(listing::FingerprintOf(bytes));
+  };
+  const std::string head = "menu 1 C:\\FILES\\NEW\\ZUVEDEV.BBS ";
+  EXPECT_EQ(Journal(), (std::vector<std::string>{
+                           head + print(now.substr(0, second)) + " added NEW3.TXT (typed)",
+                           head + print(now) + " added NEW4.TXT (typed)",
+                           head + print(now) + " appended listing (2 entries)",
+                       }));
+  std::string problem;
+  EXPECT_EQ(listing::ReadGeneration(kListing, 1, problem), old) << problem;
 }
 
 TEST_F(KeepingTest, AJournalThatCannotBeWrittenIsToldOnceAndStopsNothing) {
