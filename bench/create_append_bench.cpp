@@ -280,18 +280,25 @@ int main(int argc, char** argv) {
   WriteBytes(root / "AREA" / "ZUVEDEV.BBS", ListingBytes(files));
   PointAt(root);
   listing::BindShared(listing::ListingIn(), kListing);
-  double read_once = 1e30, load = 1e30, names = 1e30, reread = 1e30;
+  double read_once = 1e30, load = 1e30, names = 1e30, refreshed = 1e30, reread = 1e30;
   int found = 0;
   for (int run = 0; run < kRuns; ++run) {
     read_once = std::min(read_once, ReadOnce());
     listing::BindShared(listing::ListingIn(), kListing);
     auto start = Clock::now();
     builder::ListedNames listed;
-    listed.Load();
+    listed.Refresh();
     load = std::min(load, Seconds(start));
     for (int i = 0; i < files; ++i) found += listed.Contains(FileName('N', i)) ? 1 : 0;
     listing::CloseListingIn();
     names = std::min(names, Seconds(start));
+    // As the walk tests: the index brought up to date before each name.
+    start = Clock::now();
+    for (int i = 0; i < files; ++i) {
+      listed.Refresh();
+      found += listed.Contains(FileName('N', i)) ? 1 : 0;
+    }
+    refreshed = std::min(refreshed, Seconds(start));
     start = Clock::now();
     for (int i = 0; i < literal_files; ++i) found += RereadAlreadyListed(FileName('N', i)) ? 1 : 0;
     listing::CloseListingIn();
@@ -302,6 +309,7 @@ int main(int argc, char** argv) {
   std::printf("  read once                  %9.4f s\n", read_once);
   std::printf("  ListedNames load           %9.4f s  %6.1fx read once\n", load, load / read_once);
   std::printf("  ListedNames (load + tests) %9.4f s  %6.1fx read once\n", names, names / read_once);
+  std::printf("  tests, each after a refresh %8.4f s  %6.1f us a test\n", refreshed, refreshed * 1e6 / files);
   std::printf("  reread per file, %5d     %9.4f s  (%.0f us/file)\n", literal_files, reread,
               reread * 1e6 / literal_files);
   std::printf("  reread per file, projected %9.2f s  %6.0fx read once, %.0fx ListedNames\n", reread_projected,

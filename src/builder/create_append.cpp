@@ -7,12 +7,14 @@
 #include "builder/area_directory.h"
 #include "builder/description_entry.h"
 #include "builder/description_sources.h"
+#include "builder/entry_append.h"
 #include "builder/erase_upload.h"
 #include "builder/listing_keeper.h"
 #include "listing/file_masks.h"
 #include "listing/listing_format.h"
 #include "listing/pass_events.h"
 #include "listing/replace_listing.h"
+#include "listing/scratch_claim.h"
 #include "listing/text_file/text_file.h"
 #include "listing/text_file/shared_access.h"
 #include "listing/verify_pass.h"
@@ -46,16 +48,48 @@ char ReadYesNo(bool show_status_line) {
   }
 }
 
-// False when the old listing could not be kept first: nothing was written.
-bool WriteNewListingHeader() {
-  if (!ReadyToWriteListing()) return false;
+void TellListingChanged() {
+  const ui::ProgramState& state = ui::State();
+  listing::ReportPassError(state.CurrentAreaPath + state.ListingName, listing::kListingChangedReport, 0);
+  platform::WriteAt(1, 12, "Listing changed meanwhile, not created anew! - Press any key to continue - \a");
+  platform::ClrEol();
+  ui::WaitForFreshKey();
+}
+
+// A new listing with its header, in place of the one the caller found (or
+// where it found none), under the listing's hold: another copy's entries
+// appended since are never emptied away unseen, and the bytes the operator
+// saw are kept first. WriteFailed when the listing is no longer the one
+// found, Refused when it could not be kept (both told).
+WalkEnd WriteNewListingHeader(const listing::ListingIdentity& found) {
+  const ui::ProgramState& state = ui::State();
+  listing::ListingHold hold;
+  const uint16_t held = listing::HoldUnchanged(state.CurrentAreaPath + state.ListingName, found, hold);
+  if (held == listing::kListingChanged) {
+    TellListingChanged();
+    return WalkEnd::WriteFailed;
+  }
+  if (held != 0) platform::RunError(held);
+  if (!ReadyToWriteListing()) return WalkEnd::Refused;
   listing::TextFile& out = listing::ListingIn();
-  listing::StrictCreateForWriting(out);
+  const uint16_t created = found.present ? listing::CreateForWriting(out) : listing::CreateNewForWriting(out);
+  if (created == dos::kFileExists) {
+    TellListingChanged();
+    return WalkEnd::WriteFailed;
+  }
+  if (created != 0) platform::RunError(created);
   const auto& header = listing::NewListingHeader();
   uint16_t error = listing::WriteLines(out, std::vector<std::string>(header.begin(), header.end()));
+  if (error == 0) error = listing::Close(out);
   if (error != 0) platform::RunError(error);
-  return true;
+  return WalkEnd::Done;
 }
+
+// The walk's index serves the appends' own test while the walk runs.
+struct AppendIndexInUse {
+  explicit AppendIndexInUse(ListedNames* index) { SetAppendIndex(index); }
+  ~AppendIndexInUse() { SetAppendIndex(nullptr); }
+};
 
 void TellFileEvent(listing::PassEventKind kind, std::string_view name, std::string_view detail = {}) {
   listing::PassEvent event;
@@ -91,13 +125,15 @@ WalkEnd WalkDownloadDirectory(bool ask_each_file) {
   ui::ProgramState& state = ui::State();
   state.Area.AreaPath = ui::Cut(ui::NormalizeDir(state.Area.AreaPath), 60);
   ListedNames listed;
-  if (state.AppendMode) listed.Load();
+  AppendIndexInUse in_use(state.AppendMode ? &listed : nullptr);
 
   uint16_t found = dos::FindFirst(state.Area.AreaPath + "*.*", dos::kAttrArchive, state.FoundFile);
   state.AbortFlag = false;
   for (; found == dos::kOk && !state.AbortFlag; found = dos::FindNext(state.FoundFile)) {
     const std::string name = state.FoundFile.name;
     if (name == state.ListingName || name == kProgramFile) continue;
+    // Another copy's pass writing the listing's new copy beside it.
+    if (listing::IsScratchName(name) && listing::ScratchInProgress(state.Area.AreaPath + name)) continue;
     if (IsAreaDescriptionList(name)) continue;  // a source of descriptions, not an upload
     if (!listing::FileChosen(name)) {
       TellFileEvent(listing::PassEventKind::LeftOutByMasks, name);
@@ -107,6 +143,7 @@ WalkEnd WalkDownloadDirectory(bool ask_each_file) {
     platform::WriteAt(1, 11, "Checking " + name + " ...");
     platform::ClrEol();
     state.LineBuffer = listing::EntryHead(name, state.FoundFile.size);
+    if (state.AppendMode) listed.Refresh();
     state.NotInListing = !state.AppendMode || !listed.Contains(name);
     if (!state.NotInListing) continue;
 
@@ -124,25 +161,22 @@ WalkEnd WalkDownloadDirectory(bool ask_each_file) {
       std::vector<std::string> imported;
       if (EnterDescription(lines, &imported)) {
         std::vector<std::string> entry = EntryLines(state.LineBuffer, lines);
-        bool appending = false;
+        EntryAppend appended = EntryAppend::Written;
         if (!listing::DryRun()) {
-          if (!ReadyToWriteListing()) return WalkEnd::Refused;
-          listing::TextFile& out = listing::ListingIn();
-          // An appended entry goes to the file at once: another copy of the
-          // program appending meanwhile then finds the end behind it, not
-          // under an entry still waiting in our buffer.
-          appending = state.AppendMode || out.state != listing::FileState::Output;
-          if (appending) listing::StrictOpenForAppending(out);
-          uint16_t error = listing::WriteLines(out, entry);
-          if (error == 0 && appending) error = listing::Close(out);
-          if (error != 0) {
+          uint16_t error = 0;
+          appended = AppendEntry(name, entry, error);
+          if (appended == EntryAppend::Refused) return WalkEnd::Refused;
+          if (appended == EntryAppend::WriteFailed) {
             TellWriteFailed(error);
             return WalkEnd::WriteFailed;
           }
         }
-        TellFileEvent(listing::PassEventKind::FileAdded, name, LastDescriptionOrigin());
-        if (!listing::DryRun()) EntryWritten(appending);
-        for (const std::string& line : entry) listed.Add(line);
+        // Another copy listed it meanwhile: its entry stands, ours goes.
+        if (appended == EntryAppend::Written) {
+          TellFileEvent(listing::PassEventKind::FileAdded, name, LastDescriptionOrigin());
+          if (!listing::DryRun()) EntryWritten(true);
+          for (const std::string& line : entry) listed.Add(line);
+        }
       } else if (ListingWriteRefused()) {
         return WalkEnd::Refused;
       }
@@ -176,7 +210,9 @@ bool BringListingUpToDate(const AreaServices& services) {
 
   listing::BindShared(listing::ListingIn(), state.CurrentAreaPath + state.ListingName);
   const uint16_t opened = listing::OpenForReading(listing::ListingIn());
+  listing::ListingIdentity found = listing::NoListingRead();
   if (opened == dos::kOk) {
+    listing::RecordIdentity(listing::ListingIn(), found);
     if (!ui::AppendExistingMenu(state.AppendMode)) {
       listing::CloseListingIn();
       return false;
@@ -210,7 +246,7 @@ bool BringListingUpToDate(const AreaServices& services) {
     platform::GotoXY(1, row);
     platform::ClrEol();
   }
-  WalkEnd end = AddNewFiles({state.AppendMode, state.UseFileDate, state.UseFileIdDiz, ask_each_file});
+  WalkEnd end = AddNewFiles({state.AppendMode, state.UseFileDate, state.UseFileIdDiz, ask_each_file, found});
   if (end == WalkEnd::Escaped) return false;
   platform::GotoXY(1, 11);
 
@@ -236,9 +272,12 @@ WalkEnd AddNewFiles(const WalkChoices& choices) {
   const std::string listing_path = state.CurrentAreaPath + state.ListingName;
   listing::BindShared(listing::ListingIn(), listing_path);
   BeginListingPass(listing_path, state.AppendMode);
-  if (!state.AppendMode && !listing::DryRun() && !WriteNewListingHeader()) {
-    EndListingPass(false);
-    return WalkEnd::Refused;
+  if (!state.AppendMode && !listing::DryRun()) {
+    if (const WalkEnd header = WriteNewListingHeader(choices.listing_read); header != WalkEnd::Done) {
+      listing::CloseListingIn();
+      EndListingPass(false);
+      return header;
+    }
   }
   WalkEnd end = WalkDownloadDirectory(choices.ask_each_file);
   // The last entries written are still in the buffer: a failure to write

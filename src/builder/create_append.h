@@ -3,6 +3,8 @@
 // download directory.
 #include <cstdint>
 
+#include "listing/listing_hold.h"
+
 namespace builder {
 
 // The shell's area picker and free-space guard, which sit above the builder.
@@ -19,10 +21,15 @@ struct WalkChoices {
   bool use_file_date = false;    // the entries' dates: the file's own, else today's
   bool use_file_id_diz = false;  // take a .ZIP archive's FILE_ID.DIZ as its description
   bool ask_each_file = true;     // false: every file not yet listed is added unasked
+  // What the caller found when it opened the listing for reading: a
+  // create replaces only that listing (or, when it found none, makes one
+  // only where there still is none).
+  listing::ListingIdentity listing_read;
 };
 
-// Refused: the listing's generation could not be kept, so nothing was
-// written (the operator has been told).
+// WriteFailed: the walk stopped at a listing it could not write or create
+// anew (the operator was told). Refused: the listing's generation could not
+// be kept, so nothing was written (the operator was told).
 enum class WalkEnd { Done, Escaped, WriteFailed, Refused };
 
 // For the chosen area, with CurrentAreaPath normalised and the start

@@ -5,6 +5,7 @@
 
 #include "builder/description_layout.h"
 #include "builder/description_sources.h"
+#include "builder/entry_append.h"
 #include "builder/file_id_import.h"
 #include "builder/listing_keeper.h"
 #include "listing/listing_format.h"
@@ -43,18 +44,15 @@ std::string Extension(const std::string& name) {
 }
 
 // Writes an imported entry: the listing is reopened for appending and the
-// entry goes in as one piece. A dry run writes nothing. False when the
-// listing's generation could not be kept first: nothing was written.
+// entry goes in as one piece. A dry run writes nothing.
+// False when another copy listed the file meanwhile (its entry stands), or
+// when the listing's generation could not be kept first (nothing written).
 bool WriteImportedEntry(const std::vector<std::string>& lines) {
   if (listing::DryRun()) return true;
-  if (!lines.empty() && !ReadyToWriteListing()) return false;
-  listing::TextFile& out = listing::ListingIn();
-  listing::StrictOpenForAppending(out);
-  uint16_t error = lines.empty() ? 0 : listing::WriteLines(out, lines);
-  // Out at once, as every appended entry: see the walk.
-  if (error == 0) error = listing::Close(out);
-  if (error != 0) platform::RunError(error);
-  return true;
+  uint16_t error = 0;
+  const EntryAppend appended = AppendEntry(ui::State().FoundFile.name, lines, error);
+  if (appended == EntryAppend::WriteFailed) platform::RunError(error);
+  return appended == EntryAppend::Written;
 }
 
 // One pass of typing: fills `lines` from line 1 on.
@@ -139,10 +137,10 @@ bool EnterDescription(DescriptionLines& lines, std::vector<std::string>* importe
     // Where other sources are installed, an empty FILE_ID.DIZ counts as none.
     empty_file_id = file_id.empty() && InstalledDescriptionSources() != nullptr;
     if (!empty_file_id) {
-      if (!WriteImportedEntry(file_id)) return false;
+      const bool written = WriteImportedEntry(file_id);
       if (file_id.empty()) {
         TellFileEvent(listing::PassEventKind::FileSkipped, name, "its FILE_ID.DIZ holds no text");
-      } else {
+      } else if (written) {
         NoteDescriptionOrigin(DescriptionOrigin::FileId);
         TellFileEvent(listing::PassEventKind::FileAdded, name, LastDescriptionOrigin());
         if (!listing::DryRun()) EntryWritten(true);

@@ -12,11 +12,18 @@ void SetDryRun(bool on) { dry_run = on; }
 
 bool DryRun() { return dry_run; }
 
-uint16_t ReplaceListing(std::string_view scratch_path, std::string_view listing_path) {
-  if (!dry_run) return platform::dos::ReplaceFile(scratch_path, listing_path);
-  // A scratch copy that cannot be erased is no harm to the listing.
-  platform::dos::DeleteFile(scratch_path);
-  return platform::dos::kOk;
+uint16_t ReplaceListing(std::string_view scratch_path, std::string_view listing_path,
+                        const ListingIdentity& read) {
+  if (dry_run) {
+    // A scratch copy that cannot be erased is no harm to the listing.
+    platform::dos::DeleteFile(scratch_path);
+    return platform::dos::kOk;
+  }
+  // No append and no other replace can come between the check and the
+  // move: both need the hold.
+  ListingHold hold;
+  if (const uint16_t code = HoldUnchanged(listing_path, read, hold); code != 0) return code;
+  return platform::dos::ReplaceFile(scratch_path, listing_path);
 }
 
 }  // namespace listing

@@ -10,6 +10,17 @@ namespace {
 constexpr uint8_t kReadDenyWrite = 0x20;
 }  // namespace
 
+bool IsScratchName(std::string_view name) { return name == kVerifyScratchName || name == kSortScratchName; }
+
+bool ScratchInProgress(std::string_view path) {
+  // A writer's create (compatibility, read/write) and a claim (deny write)
+  // both shut out an open for writing with deny-none sharing.
+  uint16_t handle = dos::kNoHandle;
+  const uint16_t code = dos::OpenFile(path, dos::kReadWriteDenyNone, handle);
+  if (code == dos::kOk) dos::CloseFile(handle);
+  return code == dos::kSharingViolation || code == dos::kFileNotFound;
+}
+
 uint16_t ClaimScratch(std::string_view path, ScratchClaim& claim) {
   ReleaseScratch(claim);
   const uint16_t code = dos::OpenFile(path, kReadDenyWrite, claim.handle);

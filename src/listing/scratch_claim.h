@@ -11,6 +11,19 @@
 
 namespace listing {
 
+// The new copies the passes write beside the listing.
+constexpr std::string_view kVerifyScratchName = "ZUVEDEV.$$$";
+constexpr std::string_view kSortScratchName = "!@#$%^&.#@!";
+
+// Is `name` (an upper-case 8.3 name) one of them, and is the one at `path`
+// a pass's copy in progress: another copy of the program writes it now
+// (it is created or claimed), or it is gone already (its pass has ended
+// since a directory search saw it)? Such a file lies in the listing's
+// directory only while that pass runs: it is no upload. One left behind
+// by a pass that died is an ordinary file.
+bool IsScratchName(std::string_view name);
+bool ScratchInProgress(std::string_view path);
+
 struct ScratchClaim {
   uint16_t handle = 0xFFFF;
 };

@@ -5,9 +5,10 @@
 #include <string_view>
 #include <utility>
 
-#include "listing/generations.h"
 #include "listing/keep_refusal.h"
+#include "listing/kept_replace.h"
 #include "listing/listing_format.h"
+#include "listing/listing_hold.h"
 #include "listing/scratch_claim.h"
 #include "listing/pass_events.h"
 #include "listing/replace_listing.h"
@@ -23,7 +24,7 @@ namespace listing {
 
 namespace {
 
-constexpr std::string_view kScratchName = "!@#$%^&.#@!";
+constexpr std::string_view kScratchName = kSortScratchName;
 
 // A slot's sort key as two numbers, so that exchanges move 24 bytes and a
 // comparison is two integer tests. For a name (at most 12 bytes, as the
@@ -149,14 +150,15 @@ FirstPassResult ReadEntries(FirstPass& pass) {
   return FirstPassResult::Ok;
 }
 
-enum class WriteResult { Ok, ReadFailed, WriteFailed };
+enum class WriteResult { Ok, ReadFailed, WriteFailed, Changed };
 
 // Writes the sorted listing in one sequential read of the old one. Each
 // entry (its entry line and the non-empty lines under it) is written as
 // soon as every entry sorted before it has been written; entries met too
 // early wait in memory, so an ordered listing holds one entry at a time
 // and a reversed one holds them all.
-WriteResult WriteSorted(const FirstPass& pass, const std::vector<SortSlot>& sorted) {
+WriteResult WriteSorted(const FirstPass& pass, const std::vector<SortSlot>& sorted,
+                        const ListingIdentity& read) {
   TextFile& in = ListingIn();
   TextFile& out = ListingOut();
   const size_t n = sorted.size();
@@ -179,6 +181,10 @@ WriteResult WriteSorted(const FirstPass& pass, const std::vector<SortSlot>& sort
   };
 
   if (OpenForReading(in) != 0) return WriteResult::ReadFailed;
+  // The table says where the entries of the listing read lie; another
+  // file, or this one grown, has them elsewhere.
+  ListingIdentity again;
+  if (RecordIdentity(in, again) != 0 || again.file != read.file) return WriteResult::Changed;
   WriteAt(6, 4, "Writing header lines ... ");
   std::string line;
   for (uint32_t h = 0; h < pass.header_lines; ++h) {
@@ -282,6 +288,8 @@ void SortListing(bool by_name, bool by_date, bool ascending) {
     EndWithPrompt(2, 4);
     return;
   }
+  ListingIdentity read;
+  RecordIdentity(in, read);
 
   WriteAt(6, 2, "Reading ZUVEDEV ... ");
   FirstPass pass;
@@ -321,8 +329,10 @@ void SortListing(bool by_name, bool by_date, bool ascending) {
     return;
   }
 
-  WriteResult result = WriteSorted(pass, sorted);
+  WriteResult result = WriteSorted(pass, sorted, read);
   CloseListingIn();
+  // Lines where the table has none: most likely appended meanwhile.
+  if (result == WriteResult::ReadFailed && !StillAsRead(listing_path, read)) result = WriteResult::Changed;
   // The new listing reaches the disk before it takes the old one's place.
   if (result == WriteResult::Ok && (Commit(out) != 0 || Close(out) != 0)) {
     result = WriteResult::WriteFailed;
@@ -330,28 +340,34 @@ void SortListing(bool by_name, bool by_date, bool ascending) {
   CloseListingOut();
 
   std::string_view failure;
+  constexpr std::string_view kChanged = "ERROR: ZUVEDEV changed meanwhile!";
   if (result == WriteResult::ReadFailed) {
     failure = "ERROR: Unable to read ZUVEDEV!";
   } else if (result == WriteResult::WriteFailed) {
     failure = "ERROR: Unable to write new ZUVEDEV!";
+  } else if (result == WriteResult::Changed) {
+    ReportPassError(listing_path, kListingChangedReport, 0);
+    failure = kChanged;
   } else {
-    // What the listing holds now is kept before it changes; a change that
-    // could not be undone does not happen.
-    const KeepResult kept = KeepGeneration(listing_path, "sort", scratch_path);
-    if (!kept.may_change) {
+    const std::string order = std::string(by_name ? "by name " : by_date ? "by date " : "") +
+                              (ascending ? "ascending" : "descending");
+    TellSorted(pass.slots, sorted, order);
+    // What the listing held is kept first, under the replace's hold; a
+    // change that could not be undone does not happen.
+    KeepResult kept;
+    const uint16_t code = ReplaceKeeping(scratch_path, listing_path, read, "sort", kept);
+    if (code == kNotKept) {
       platform::dos::DeleteFile(scratch_path);
       ReleaseScratch(claim);
       TellNotKept(listing_path, kept.problem);
       return;
     }
-    const std::string order = std::string(by_name ? "by name " : by_date ? "by date " : "") +
-                              (ascending ? "ascending" : "descending");
-    TellSorted(pass.slots, sorted, order);
-    if (const uint16_t code = ReplaceListing(scratch_path, listing_path); code != 0) {
+    if (code == kListingChanged) {
+      ReportPassError(listing_path, kListingChangedReport, 0);
+      failure = kChanged;
+    } else if (code != 0) {
       ReportPassError(listing_path, "cannot replace the listing with its new copy", code);
       failure = "ERROR: Unable to replace ZUVEDEV!";
-    } else {
-      ReportListingEvent(PassEventKind::ListingChanged, listing_path);
     }
   }
 

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <map>
 
+#include "listing/kept_replace.h"
 #include "listing/pass_events.h"
-#include "listing/replace_listing.h"
 #include "listing/scratch_claim.h"
+#include "listing/text_file/shared_access.h"
+#include "listing/text_file/text_file.h"
 #include "platform/dos/dos.h"
 
 namespace listing {
@@ -53,9 +55,28 @@ void Compare(std::string_view now, std::string_view back, UndoResult& result) {
   result.order_changes = order_now != order_back;
 }
 
+// Which file the listing is now, as a pass records it at its open: the
+// put-back replaces only that file, unchanged.
+uint16_t IdentityNow(const std::string& listing_path, ListingIdentity& identity) {
+  TextFile file;
+  BindShared(file, listing_path);
+  const uint16_t code = OpenForReading(file);
+  if (code == dos::kFileNotFound || code == dos::kPathNotFound) {
+    identity = NoListingRead();
+    return dos::kOk;
+  }
+  if (code != dos::kOk) return code;
+  const uint16_t recorded = RecordIdentity(file, identity);
+  Close(file);
+  return recorded;
+}
+
 // The generation's bytes, exactly, in a new copy beside the listing that
-// then takes its name. 0, or the DOS code, with what failed.
-uint16_t PutBack(const std::string& listing_path, const std::string& bytes, std::string& what) {
+// then takes its name, if the listing is still the one `read`; the
+// listing it replaces is kept first. 0, or the code (kNotKept,
+// kListingChanged, a DOS code), with what failed.
+uint16_t PutBack(const std::string& listing_path, const std::string& bytes, const ListingIdentity& read,
+                 KeepResult& kept, std::string& what) {
   const std::string scratch = Directory(listing_path) + std::string(kScratchName);
   // A copy left by a pass that died never held the only copy of anything.
   dos::DeleteFile(scratch);
@@ -82,8 +103,10 @@ uint16_t PutBack(const std::string& listing_path, const std::string& bytes, std:
   const uint16_t closed = dos::CloseFile(handle);
   if (code == dos::kOk) code = closed;
   if (code == dos::kOk) {
-    what = "cannot replace the listing with its new copy";
-    code = ReplaceListing(scratch, listing_path);
+    code = ReplaceKeeping(scratch, listing_path, read, "undo", kept);
+    what = code == kNotKept         ? "cannot keep a generation of the listing first: " + kept.problem
+           : code == kListingChanged ? std::string(kListingChangedReport)
+                                     : "cannot replace the listing with its new copy";
   }
   if (code != dos::kOk) dos::DeleteFile(scratch);
   ReleaseScratch(claim);
@@ -106,6 +129,12 @@ UndoResult UndoListing(const UndoRequest& request) {
   if (kept.empty()) {
     return Refused(UndoOutcome::NothingToUndo,
                    problem.empty() ? "nothing to undo: no generation of the listing is kept" : problem);
+  }
+  // Which file the listing is, before its bytes are read: a change after
+  // this makes the put-back refuse.
+  ListingIdentity read;
+  if (const uint16_t code = IdentityNow(path, read); code != dos::kOk) {
+    return Refused(UndoOutcome::Failed, "cannot open the listing: error " + std::to_string(code));
   }
   bool missing = false;
   const auto now = ReadListingBytes(path, missing, problem);
@@ -168,25 +197,21 @@ UndoResult UndoListing(const UndoRequest& request) {
   }
 
   ReportListingEvent(PassEventKind::PassBegun, path);
-  const KeepResult kept_now = KeepGeneration(path, "undo");
-  if (!kept_now.may_change) {
-    ReportPassError(path, "cannot keep a generation: " + kept_now.problem, 0);
-    return Refused(UndoOutcome::Failed, "cannot keep a generation of the listing first: " + kept_now.problem, result);
-  }
-  result.kept_id = kept_now.id;
-  std::string what;
-  if (const uint16_t code = PutBack(path, *back, what); code != dos::kOk) {
-    ReportPassError(path, what, code);
-    result.outcome = UndoOutcome::Failed;
-    result.problem = what;
-    return result;
-  }
+  // On record with the change, if it happens (the journal holds it till then).
   PassEvent done;
   done.kind = PassEventKind::UndoDone;
   done.name = path;
   done.count = chosen->id;
   ReportPassEvent(done);
-  ReportListingEvent(PassEventKind::ListingChanged, path);
+  KeepResult kept_now;
+  std::string what;
+  if (const uint16_t code = PutBack(path, *back, read, kept_now, what); code != dos::kOk) {
+    ReportPassError(path, what, code == kNotKept || code == kListingChanged ? 0 : code);
+    result.outcome = UndoOutcome::Failed;
+    result.problem = what;
+    return result;
+  }
+  result.kept_id = kept_now.id;
   result.outcome = UndoOutcome::Done;
   return result;
 }

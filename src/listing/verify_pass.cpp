@@ -4,9 +4,10 @@
 #include <string_view>
 
 #include "listing/file_masks.h"
-#include "listing/generations.h"
 #include "listing/keep_refusal.h"
+#include "listing/kept_replace.h"
 #include "listing/listing_format.h"
+#include "listing/listing_hold.h"
 #include "listing/pass_events.h"
 #include "listing/replace_listing.h"
 #include "listing/scratch_claim.h"
@@ -29,7 +30,7 @@ constexpr size_t kDateColumn = 24;  // 1-based
 constexpr size_t kDateField = 10;   // columns 24-33
 constexpr int kMessageRow = 11;
 
-constexpr std::string_view kScratchName = "ZUVEDEV.$$$";
+constexpr std::string_view kScratchName = kVerifyScratchName;
 
 constexpr std::string_view kCannotOpen =
     "Unable to perform file check! - Press any key to continue - ";
@@ -41,6 +42,8 @@ constexpr std::string_view kCannotWrite =
     "Unable to write new listing! - Press any key to continue - ";
 constexpr std::string_view kCannotReplace =
     "Unable to replace listing! - Press any key to continue - ";
+constexpr std::string_view kChangedMeanwhile =
+    "Listing changed meanwhile, left as is! - Press any key to continue - ";
 
 // The message line of the pass, a bell, then any one key. An extended key
 // comes as 0 and its scan code, so the loop reads on to the scan code.
@@ -195,6 +198,9 @@ void CheckListing(bool fix_sizes, bool fix_dates) {
     TellAndWait(kCannotOpen);
     return;
   }
+  // The new copy may take the listing's place only while it is this file.
+  ListingIdentity read;
+  RecordIdentity(in, read);
 
   // A scratch file left by a pass that died never held the only copy of
   // anything: the listing was not touched before the final move.
@@ -239,27 +245,29 @@ void CheckListing(bool fix_sizes, bool fix_dates) {
     return;
   }
   CloseListingIn();
-  // What the listing holds now is kept before it changes; a change that
-  // could not be undone does not happen.
-  const KeepResult kept =
-      KeepGeneration(listing_path, fix_dates ? "set dates" : fix_sizes ? "verify sizes" : "purge check", scratch_path);
-  if (!kept.may_change) {
-    Erase(out);
-    ReleaseScratch(claim);
+  // The claim holds until the copy has the listing's name: let go earlier,
+  // and another pass could empty the finished copy first. What the listing
+  // held is kept first; a change that could not be undone does not happen.
+  KeepResult kept;
+  code = ReplaceKeeping(scratch_path, listing_path, read,
+                        fix_dates ? "set dates" : fix_sizes ? "verify sizes" : "purge check", kept);
+  if (code != platform::dos::kOk) Erase(out);
+  ReleaseScratch(claim);
+  if (code == kNotKept) {
     TellNotKept(listing_path, kept.problem);
     return;
   }
-  // The claim holds until the copy has the listing's name: let go earlier,
-  // and another pass could empty the finished copy first.
-  code = ReplaceListing(scratch_path, listing_path);
-  if (code != platform::dos::kOk) Erase(out);
-  ReleaseScratch(claim);
+  if (code == kListingChanged) {
+    // Entries another copy appended, or its whole rewrite, stand.
+    ReportPassError(listing_path, kListingChangedReport, 0);
+    TellAndWait(kChangedMeanwhile);
+    return;
+  }
   if (code != platform::dos::kOk) {
     ReportPassError(listing_path, "cannot replace the listing with its new copy", code);
     TellAndWait(kCannotReplace);
     return;
   }
-  ReportListingEvent(PassEventKind::ListingChanged, listing_path);
 }
 
 }  // namespace listing

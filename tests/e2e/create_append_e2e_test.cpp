@@ -1,6 +1,7 @@
 // Create/Append in a real terminal: a new listing with an imported and a
 // typed description, then an append of one more file, compared byte for
-// byte after the program has quit.
+// byte after the program has quit; and an append to a listing a board
+// node holds open in a mode that shuts writers out.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -11,6 +12,8 @@
 
 #include "e2e/e2e_board.h"
 #include "e2e/tmux_session.h"
+#include "support/listing_text.h"
+#include "support/lock_holder.h"
 
 namespace e2e {
 namespace {
@@ -137,6 +140,59 @@ TEST_F(CreateAppendE2E, CreatesAListingAppendsToItAndQuits) {
             created + Head("ZAPDUP.ZIP", "12-24-99") + "Finds Duplicate Files\r\n");
   // The import left nothing behind in the start directory.
   EXPECT_FALSE(std::filesystem::exists(Host("BBS/FILE_ID.DIZ")));
+}
+
+// A node reads the listing in compatibility mode, which shuts appends out.
+// The append waits about 2 s for it, then the run ends through the
+// run-time error (as a failed reopen of the listing always did): the
+// listing keeps every entry, instead of being created afresh for each
+// file added.
+TEST(CreateAppendBesideANodeE2E, AnAppendShutOutByANodeEndsWithTheRuntimeErrorAndLosesNothing) {
+  if (!std::filesystem::exists(kProgram)) GTEST_SKIP() << kProgram << " is not built";
+  std::string description = R"(
+board C:\BBS\
+system C:\BBS\ desc_lines=5
+node system_path=C:\BBS\
+area "Uploads" path=C:\FILES\UP\
+)";
+  for (int i = 1; i <= 3; ++i) {
+    const std::string n = std::to_string(i);
+    description += "zip C:\\FILES\\UP\\NEW" + n + ".ZIP\n  member NEW" + n + ".EXE size=100\n  diz \"upload " + n +
+                   "\"\nend\n";
+  }
+  const Board board = MakeBoard(description, true);
+  std::vector<std::string> lines = {"Uploads", "======="};
+  for (int i = 0; i < 100; ++i) {
+    lines.push_back(testing_support::EntryLine("OLD" + std::to_string(i) + ".TXT", "100", "01-01-99", "old entry"));
+  }
+  const std::string listing_path = board.root + "/drives/c/FILES/UP/ZUVEDEV.BBS";
+  const std::string listing = testing_support::Crlf(lines);
+  std::ofstream(listing_path, std::ios::binary) << listing;
+  {
+    testing_support::LockHolder node(listing_path, testing_support::ForeignLock::ModeByte, 12);
+    ASSERT_TRUE(node.Held()) << node.error();
+    TmuxSession term(kProgram, board.board_dir, board.environment);
+    auto expect = [&term](const std::string& text) {
+      ASSERT_TRUE(term.WaitFor(text)) << "waiting for " << text << "\n" << term.Screen();
+    };
+    ASSERT_NO_FATAL_FAILURE(expect("Main Menu"));
+    term.Type("C");
+    ASSERT_NO_FATAL_FAILURE(expect("Enter File Area Number"));
+    term.Type("1");
+    term.Press("Enter");
+    ASSERT_NO_FATAL_FAILURE(expect("Date Choice Menu"));
+    term.Type("F");
+    ASSERT_NO_FATAL_FAILURE(expect("Append Existing ZUVEDEV"));
+    term.Type("A");
+    ASSERT_NO_FATAL_FAILURE(expect("Utilize FILE_ID.DIZ for description"));
+    term.Type("y");
+    ASSERT_NO_FATAL_FAILURE(expect("Automatically add each file found?"));
+    term.Type("y");
+    EXPECT_EQ(term.WaitForExit(), 32) << term.Screen();
+    EXPECT_NE(term.Screen().find("Runtime error 32"), std::string::npos) << term.Screen();
+  }
+  EXPECT_EQ(ReadHostFile(listing_path), listing);
+  RemoveBoard(board);
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // Two copies of the real program on one listing, each in its own terminal:
-// two verify passes, a sort during a verify, two appends. A verify pass
-// waits at its purge question for an entry whose file is gone, and an
-// append at its add question, so the other copy's pass runs right inside
-// theirs. Nothing may be lost and the listing never mixed from both: it is
+// two verify passes, a sort during a verify, two appends, two creates. A
+// verify pass waits at its purge question for an entry whose file is gone,
+// and an append at its add question, so the other copy's pass runs right
+// inside theirs. Nothing may be lost and the listing never mixed from both: it is
 // one copy's whole result, and the other copy was refused and told.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -315,10 +315,10 @@ TEST_F(TwoCopiesE2E, TwoAppendsLoseNothing) {
   std::printf("two-copies append+append: %s\n", Describe(n).c_str());
 }
 
-// A creates the listing afresh and holds it open for writing while it asks
-// about the first archive; B's Create/Append finds the listing there but
-// shut to it, and is refused instead of creating it afresh under A.
-TEST_F(TwoCopiesE2E, ACreateWhileAnotherCopyCreatesIsRefused) {
+// A creates the listing afresh and asks about the first archive; B opens
+// the new listing and chooses Create too, but A adds an entry before B's
+// create comes: B is refused instead of emptying A's listing, and says so.
+TEST_F(TwoCopiesE2E, ACreateOverAListingThatChangedSinceIsRefused) {
   auto up_to_the_listing = [](TmuxSession& term) {
     term.Type("C");
     EXPECT_SCREEN(term, "Enter File Area Number");
@@ -339,11 +339,21 @@ TEST_F(TwoCopiesE2E, ACreateWhileAnotherCopyCreatesIsRefused) {
   EXPECT_SCREEN(*a_, "Do you wish to add NEW1.ZIP? [y/n]");
 
   ASSERT_NO_FATAL_FAILURE(up_to_the_listing(*b_));
-  EXPECT_SCREEN(*b_, "Unable to open listing (error 32)! - Press any key to continue -");
+  EXPECT_SCREEN(*b_, "Append Existing ZUVEDEV");
+  b_->Type("C");
+  EXPECT_SCREEN(*b_, "Utilize FILE_ID.DIZ");
+  a_->Type("y");
+  EXPECT_SCREEN(*a_, "Do you wish to add NEW2.ZIP? [y/n]");
+  b_->Type("y");
+  EXPECT_SCREEN(*b_, "Automatically add each file found?");
+  b_->Type("n");
+  EXPECT_SCREEN(*b_, "Listing changed meanwhile, not created anew! - Press any key to continue -");
   b_->Type("x");
+  EXPECT_SCREEN(*b_, "Do another?");
+  b_->Type("n");
   EXPECT_SCREEN(*b_, "Main Menu");
 
-  for (int i = 1; i <= kArchives; ++i) {
+  for (int i = 2; i <= kArchives; ++i) {
     EXPECT_SCREEN(*a_, "Do you wish to add NEW" + std::to_string(i) + ".ZIP? [y/n]");
     a_->Type("y");
   }

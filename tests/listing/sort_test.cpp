@@ -18,6 +18,7 @@
 #include "platform/dos/dos.h"
 #include "platform/halt.h"
 #include "platform/console/headless_console.h"
+#include "support/change_under_hold.h"
 #include "support/temp_board.h"
 #include "ui/popup.h"
 #include "ui/program_state.h"
@@ -350,6 +351,27 @@ TEST_F(SortPass, FailuresKeepTheListingAndSaySoInTheBox) {
     EXPECT_EQ(BoxAttr(s, e.text_x, e.text_y), 0x1F);
     EXPECT_EQ(ScreenText(s, 22, 10, 16), "[ ZUVEDEV Sort ]");
   }
+}
+
+// Another copy appends an entry while the sort runs (it holds the listing
+// until it has, so the sort's replace comes after): the sorted copy lacks
+// that entry and must not take the listing's place.
+TEST_F(SortPass, AListingChangedWhileTheSortRanIsLeftAsTheOtherLeftIt) {
+  const std::string original = Crlf(kSmallListing);
+  const std::string appended = Crlf({EntryLine("NEW.ZIP", "9", "01-01-99", "appended meanwhile")});
+  board_.Write(kListing, original);
+  testing_support::ChangeUnderHold other(kListing, board_.Host(kListing), board_.Host(kScratch), appended);
+  ASSERT_TRUE(other.Ready());
+  console_.AddKeys("x");
+  listing::SortListing(true, false, true);
+  EXPECT_TRUE(other.Finished());
+  EXPECT_EQ(board_.Read(kListing), original + appended);
+  EXPECT_FALSE(board_.Exists(kScratch));
+  EXPECT_EQ(console_.Bells(), 1u);
+  EXPECT_EQ(console_.KeysLeft(), 0u);
+  const std::string text = "ERROR: ZUVEDEV changed meanwhile!";
+  EXPECT_EQ(BoxText(LastScreen(), 6, 6, text.size()), text);
+  EXPECT_EQ(BoxText(LastScreen(), 2, 7, ui::kPressAnyKey.size()), ui::kPressAnyKey);
 }
 
 TEST_F(SortPass, MissingListingCannotBeOpened) {

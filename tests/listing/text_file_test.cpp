@@ -6,17 +6,24 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
 #include <csignal>
+#include <thread>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/dos/dos.h"
 #include "platform/halt.h"
+#include "support/lock_holder.h"
 
 namespace {
 
@@ -531,6 +538,140 @@ TEST_F(TextFiles, ReadersSeeCommittedLines) {
   ASSERT_EQ(listing::OpenForReading(in), 0);
   EXPECT_EQ(ReadAll(in), std::vector<std::string>{"one"});
   EXPECT_EQ(listing::Close(out), 0);
+}
+
+// Appending never empties a listing that is only busy: a board node that
+// shuts writers out makes the append wait about 2 s and then fail with
+// 20h, the listing as it was.
+TEST_F(TextFiles, AnAppendShutOutByAReaderWaitsThenFailsLeavingTheFileAlone) {
+  using testing_support::ForeignLock;
+  const std::string listed = "L1\r\nL2\r\n";
+  // The shared binding appends read/write deny-none, which a reader in
+  // compatibility mode shuts out; the plain one appends in compatibility
+  // mode, which a reader with deny-write shuts out.
+  for (bool shared : {true, false}) {
+    SCOPED_TRACE(shared ? "shared" : "plain");
+    Put("LIST.TXT", listed);
+    TextFile file;
+    if (shared) {
+      listing::BindShared(file, "C:\\LIST.TXT");
+    } else {
+      listing::BindPlain(file, "C:\\LIST.TXT");
+    }
+    {
+      testing_support::LockHolder node(Host("LIST.TXT"), ForeignLock::ModeByte, shared ? 12 : 2);
+      ASSERT_TRUE(node.Held()) << node.error();
+      const auto start = std::chrono::steady_clock::now();
+      EXPECT_EQ(listing::OpenForAppending(file), dos::kSharingViolation);
+      const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      EXPECT_GE(waited, 1.9);
+      EXPECT_LT(waited, 4.0);
+      EXPECT_EQ(file.state, listing::FileState::Closed);
+      if (shared) {
+        EXPECT_EQ(listing::SharedError(), dos::kSharingViolation);
+      }
+      EXPECT_EQ(Get("LIST.TXT"), listed);
+    }
+    // A node that lets go within the wait lets the append through.
+    auto node = std::make_unique<testing_support::LockHolder>(Host("LIST.TXT"), ForeignLock::ModeByte,
+                                                               shared ? 12 : 2);
+    ASSERT_TRUE(node->Held());
+    std::thread later([&node] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      node.reset();
+    });
+    EXPECT_EQ(listing::OpenForAppending(file), 0);
+    later.join();
+    EXPECT_EQ(listing::WriteLine(file, "NEW"), 0);
+    EXPECT_EQ(listing::Close(file), 0);
+    EXPECT_EQ(Get("LIST.TXT"), listed + "NEW\r\n");
+  }
+}
+
+// Processes that all find the file missing create it once between them:
+// every one's line is there.
+TEST_F(TextFiles, AppendsRacingOnAMissingFileAllLand) {
+  constexpr int kCopies = 6;
+  for (int round = 0; round < 5; ++round) {
+    fs::remove(Host("LIST.TXT"));
+    std::vector<pid_t> children;
+    for (int copy = 0; copy < kCopies; ++copy) {
+      const pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        TextFile file;
+        listing::BindShared(file, "C:\\LIST.TXT");
+        const bool ok = listing::OpenForAppending(file) == 0 &&
+                        listing::WriteLine(file, "copy " + std::to_string(copy)) == 0 &&
+                        listing::Close(file) == 0;
+        _exit(ok ? 0 : 1);
+      }
+      children.push_back(child);
+    }
+    for (pid_t child : children) {
+      int status = -1;
+      waitpid(child, &status, 0);
+      EXPECT_EQ(status, 0);
+    }
+    std::vector<std::string> lines = ReadFileLines("LIST.TXT");
+    std::sort(lines.begin(), lines.end());
+    std::vector<std::string> expected;
+    for (int copy = 0; copy < kCopies; ++copy) expected.push_back("copy " + std::to_string(copy));
+    EXPECT_EQ(lines, expected) << "round " << round;
+  }
+}
+
+// An open for appending holds the file until it is closed: another
+// process's hold waits for the close.
+TEST_F(TextFiles, AnAppendHoldsTheFileUntilItIsClosed) {
+  Put("LIST.TXT", "L1\r\n");
+  TextFile file;
+  listing::BindShared(file, "C:\\LIST.TXT");
+  ASSERT_EQ(listing::OpenForAppending(file), 0);
+  auto other_holds = [] {
+    const pid_t child = fork();
+    if (child == 0) {
+      dos::FileHold hold;
+      _exit(dos::HoldFile("C:\\LIST.TXT", 0, hold) == dos::kOk ? 0 : 1);
+    }
+    int status = -1;
+    waitpid(child, &status, 0);
+    return status == 0;
+  };
+  EXPECT_FALSE(other_holds());
+  ASSERT_EQ(listing::Close(file), 0);
+  EXPECT_TRUE(other_holds());
+}
+
+// Byte offsets: a line read again from the offset it began at.
+TEST_F(TextFiles, ReadOffsetsGiveTheSameLinesAgain) {
+  Put("LIST.TXT", std::string("one\r\ntwo\rthree\r\n") + std::string(70000, 'x') + "\r\nlast\r\n");
+  TextFile file;
+  listing::BindShared(file, "C:\\LIST.TXT");
+  ASSERT_EQ(listing::OpenForReading(file), 0);
+  std::vector<uint32_t> offsets;
+  std::vector<std::string> lines;
+  bool at_end = false;
+  while (listing::AtEnd(file, at_end) == 0 && !at_end) {
+    uint32_t offset = 0;
+    ASSERT_EQ(listing::ReadOffset(file, offset), 0);
+    std::string line;
+    ASSERT_EQ(listing::ReadLine(file, line), 0);
+    offsets.push_back(offset);
+    lines.push_back(line);
+  }
+  EXPECT_EQ(offsets, (std::vector<uint32_t>{0, 5, 9, 16, 70018}));
+  for (size_t k = lines.size(); k-- > 0;) {
+    ASSERT_EQ(listing::SeekToOffset(file, offsets[k]), 0);
+    std::string line;
+    ASSERT_EQ(listing::ReadLine(file, line), 0);
+    EXPECT_EQ(line, lines[k]);
+  }
+  dos::FileIdentity identity;
+  EXPECT_EQ(listing::IdentifyOpenFile(file, identity), 0);
+  EXPECT_EQ(identity.size, 70024);
+  listing::Close(file);
+  EXPECT_EQ(listing::IdentifyOpenFile(file, identity), dos::kFileNotOpen);
 }
 
 }  // namespace

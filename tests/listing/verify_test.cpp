@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/console/console.h"
 #include "platform/dos/dos.h"
+#include "support/change_under_hold.h"
 #include "support/headless_screen.h"
 #include "support/temp_board.h"
 #include "ui/program_state.h"
@@ -33,6 +34,8 @@ constexpr std::string_view kCannotCreate = "Unable to create new listing! - Pres
 constexpr std::string_view kCannotRead = "Unable to read listing! - Press any key to continue - ";
 constexpr std::string_view kCannotWrite = "Unable to write new listing! - Press any key to continue - ";
 constexpr std::string_view kCannotReplace = "Unable to replace listing! - Press any key to continue - ";
+constexpr std::string_view kChangedMeanwhile =
+    "Listing changed meanwhile, left as is! - Press any key to continue - ";
 
 // One disk area in C:\FILES\ whose listing is C:\FILES\ZUVEDEV.BBS; the
 // test adds the area's files and the listing.
@@ -348,6 +351,40 @@ end
     EXPECT_FALSE(board_->Exists("C:\\EMPTY\\ZUVEDEV.$$$"));
     EXPECT_FALSE(board_->Exists(kScratch));
   }
+}
+
+// Another copy appends an entry while the pass runs (it holds the listing
+// until it has, so the pass's replace comes after): the pass's copy lacks
+// that entry and must not take the listing's place.
+TEST_F(VerifyPass, AListingChangedWhileThePassRanIsLeftAsTheOtherLeftIt) {
+  Make(R"(file C:\FILES\A.ZIP size=5
+file C:\FILES\NEW.ZIP size=9
+listing C:\FILES\ZUVEDEV.BBS
+  header
+  entry A.ZIP 99 01-01-99 "wrong size"
+end
+)");
+  const std::string appended = Lines({Head("NEW.ZIP", "    0,009  ", "01-01-99") + "appended meanwhile"});
+  const std::string before = Listing();
+  testing_support::ChangeUnderHold other(std::string(kListing), board_->Host(kListing), board_->Host(kScratch),
+                                         appended);
+  ASSERT_TRUE(other.Ready());
+  screen_->Key(' ');
+  listing::CheckListing(true, false);
+  EXPECT_TRUE(other.Finished());
+  EXPECT_EQ(Listing(), before + appended);
+  EXPECT_FALSE(board_->Exists(kScratch));
+  EXPECT_EQ(Row11(), Padded(kChangedMeanwhile));
+  EXPECT_EQ(screen_->Bells(), 1u);
+  EXPECT_EQ(screen_->KeysLeft(), 0u);
+  // Run again, it goes through.
+  FreshScreen();
+  listing::CheckListing(true, false);
+  std::string fixed = before;
+  const size_t size_at = fixed.find("0,099");
+  ASSERT_NE(size_at, std::string::npos);
+  fixed.replace(size_at, 5, "0,005");
+  EXPECT_EQ(Listing(), fixed + appended);
 }
 
 TEST_F(VerifyPass, EachEntryCostsADirectLookupNotADirectoryScan) {

@@ -1,5 +1,7 @@
 // The transfers both bindings use, and the append point.
 #include <array>
+#include <chrono>
+#include <thread>
 
 #include "listing/text_file/text_file.h"
 #include "listing/text_file/dos_transfers.h"
@@ -13,6 +15,24 @@ namespace {
 constexpr uint8_t kEndOfFile = 0x1A;
 constexpr uint32_t kAppendBlock = 128;
 constexpr uint16_t kLastDeviceHandle = 4;
+
+using Clock = std::chrono::steady_clock;
+
+uint32_t MillisecondsUntil(Clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return left > 0 ? static_cast<uint32_t>(left) : 0;
+}
+
+// A reader that shuts writers out is looked at again this often.
+void PauseBeforeTryingAgain() { std::this_thread::sleep_for(std::chrono::milliseconds(10)); }
+
+// Was the name turned to another file between the hold and the open?
+bool OpenedTheHeldFile(const TextFile& file) {
+  dos::FileIdentity opened, held;
+  if (dos::IdentifyHandle(file.handle, opened) != dos::kOk) return true;
+  if (dos::IdentifyHeldFile(file.hold, held) != dos::kOk) return true;
+  return opened.SameFile(held);
+}
 }  // namespace
 
 uint16_t InputTransfer(TextFile& file, const DosCalls& calls) {
@@ -21,6 +41,7 @@ uint16_t InputTransfer(TextFile& file, const DosCalls& calls) {
       calls.read(file.handle, file.buffer.data(), static_cast<uint32_t>(file.buffer.size()), got);
   file.position = 0;
   file.end = code == dos::kOk ? got : 0;
+  file.next_read_at += file.end;
   return code == dos::kOk ? 0 : dos::kDiskReadError;
 }
 
@@ -55,9 +76,43 @@ uint16_t CloseTransfer(TextFile& file, const DosCalls& calls) {
   file.handle = dos::kNoHandle;
   file.position = 0;
   file.end = 0;
+  dos::ReleaseHold(file.hold);
   // A failed close of a file we wrote may have lost its last data; for a
   // file we only read it means nothing.
   return (code != dos::kOk && file.state == FileState::Output) ? dos::kDiskWriteError : 0;
+}
+
+uint16_t AppendOpen(TextFile& file, uint8_t mode, const DosCalls& calls) {
+  file.handle = dos::kNoHandle;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(kAppendPatienceMs);
+  for (;;) {
+    uint16_t code = dos::HoldFile(file.path, MillisecondsUntil(deadline), file.hold);
+    if (code == dos::kFileNotFound || code == dos::kPathNotFound) {
+      // None there: make one, never over another's. Whoever made it, it is
+      // then held and continued like any other.
+      uint16_t handle = dos::kNoHandle;
+      code = calls.create_new(file.path, handle);
+      if (code == dos::kOk) calls.close(handle);
+      if (code != dos::kOk && code != dos::kFileExists) return code;
+      if (Clock::now() >= deadline) return code == dos::kOk ? dos::kSharingViolation : code;
+      continue;
+    }
+    if (code != dos::kOk) return code;
+    code = calls.open(file.path, mode, file.handle);
+    if (code == dos::kOk && !OpenedTheHeldFile(file)) code = dos::kFileNotFound;
+    if (code == dos::kOk) {
+      code = SeekAppendPoint(file.handle, calls);
+      if (code == dos::kOk) return code;
+      // Writing at an unknown place could overwrite the listing.
+    }
+    if (file.handle != dos::kNoHandle) calls.close(file.handle);
+    file.handle = dos::kNoHandle;
+    dos::ReleaseHold(file.hold);
+    const bool try_again =
+        code == dos::kSharingViolation || code == dos::kFileNotFound || code == dos::kPathNotFound;
+    if (!try_again || Clock::now() >= deadline) return code;
+    PauseBeforeTryingAgain();
+  }
 }
 
 uint16_t SeekAppendPoint(uint16_t handle, const DosCalls& calls) {
@@ -100,6 +155,7 @@ void PrepareBinding(TextFile& file, std::string_view path, Binding binding) {
   }
   file.position = 0;
   file.end = 0;
+  file.next_read_at = 0;
   file.path = std::string(path);
   file.path_too_long = path.size() > kMaxPathLength;
   file.write_failed = false;

@@ -21,6 +21,7 @@ uint16_t Open(TextFile& file, OpenKind kind) {
   if (file.path_too_long) return dos::kPathNotFound;
   file.position = 0;
   file.end = 0;
+  file.next_read_at = 0;
   file.write_failed = false;
   file.requested = kind;
   file.state = kind == OpenKind::Read ? FileState::Input : FileState::Output;
@@ -40,7 +41,31 @@ void Check(uint16_t code) {
 
 uint16_t OpenForReading(TextFile& file) { return Open(file, OpenKind::Read); }
 uint16_t CreateForWriting(TextFile& file) { return Open(file, OpenKind::Create); }
+uint16_t CreateNewForWriting(TextFile& file) { return Open(file, OpenKind::CreateNew); }
 uint16_t OpenForAppending(TextFile& file) { return Open(file, OpenKind::Append); }
+
+uint16_t ReadOffset(TextFile& file, uint32_t& offset) {
+  offset = 0;
+  if (file.state != FileState::Input) return dos::kFileNotOpen;
+  offset = file.next_read_at - (file.end - file.position);
+  return 0;
+}
+
+uint16_t SeekToOffset(TextFile& file, uint32_t offset) {
+  if (file.state != FileState::Input) return dos::kFileNotOpen;
+  uint32_t at = 0;
+  file.position = 0;
+  file.end = 0;
+  const uint16_t code = dos::SeekFile(file.handle, static_cast<int32_t>(offset), dos::kSeekFromStart, at);
+  file.next_read_at = code == dos::kOk ? at : 0;
+  return code;
+}
+
+uint16_t IdentifyOpenFile(const TextFile& file, platform::dos::FileIdentity& identity) {
+  identity = platform::dos::FileIdentity{};
+  if (file.state == FileState::Closed) return dos::kFileNotOpen;
+  return dos::IdentifyHandle(file.handle, identity);
+}
 
 uint16_t Flush(TextFile& file) {
   if (file.state == FileState::Closed) return dos::kFileNotOpen;

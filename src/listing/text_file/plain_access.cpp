@@ -12,7 +12,10 @@ namespace dos = platform::dos;
 
 namespace {
 
-const detail::DosCalls kPlainCalls{dos::ReadFile, dos::WriteFile, dos::SeekFile, dos::CloseFile};
+uint16_t PlainCreateNew(std::string_view path, uint16_t& handle) { return dos::CreateNewFile(path, 0, handle); }
+
+const detail::DosCalls kPlainCalls{dos::OpenFile,  PlainCreateNew, dos::ReadFile,
+                                   dos::WriteFile, dos::SeekFile,  dos::CloseFile};
 
 uint16_t PlainInput(TextFile& file) { return detail::InputTransfer(file, kPlainCalls); }
 
@@ -36,19 +39,15 @@ uint16_t PlainOpen(TextFile& file) {
       code = dos::CreateFile(file.path, 0, handle);
       file.handlers.output = PlainOutput;
       break;
+    case OpenKind::CreateNew:
+      code = dos::CreateNewFile(file.path, 0, handle);
+      file.handlers.output = PlainOutput;
+      break;
     case OpenKind::Append:
       // Same rule as the shared binding: continue over a trailing 1Ah, or
-      // create the file when it cannot be opened.
-      code = dos::OpenFile(file.path, dos::kReadWriteCompat, handle);
-      if (code != dos::kOk) {
-        code = dos::CreateFile(file.path, 0, handle);
-      } else {
-        code = detail::SeekAppendPoint(handle, kPlainCalls);
-        if (code != dos::kOk) {
-          dos::CloseFile(handle);
-          handle = dos::kNoHandle;
-        }
-      }
+      // create the file only when there is none.
+      code = detail::AppendOpen(file, dos::kReadWriteCompat, kPlainCalls);
+      handle = file.handle;
       file.state = FileState::Output;
       file.handlers.output = PlainOutput;
       break;

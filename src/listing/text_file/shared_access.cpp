@@ -36,6 +36,18 @@ uint16_t DosCreateFile(std::string_view path) {
   return handle;
 }
 
+// The open and the exclusive create of an append, as codes.
+uint16_t DosOpenForAppend(std::string_view path, uint8_t mode, uint16_t& handle) {
+  const uint16_t code = dos::OpenFile(path, mode, handle);
+  if (code != dos::kOk) shared_error = code;
+  return code;
+}
+
+uint16_t DosCreateNewFile(std::string_view path, uint16_t& handle) {
+  shared_error = dos::CreateNewFile(path, 0, handle);
+  return shared_error;
+}
+
 uint16_t DosSeekFile(uint16_t handle, int32_t offset, uint8_t origin, uint32_t& position) {
   shared_error = dos::SeekFile(handle, offset, origin, position);
   return shared_error;
@@ -57,7 +69,8 @@ uint16_t DosCloseFile(uint16_t handle) {
   return shared_error;
 }
 
-const detail::DosCalls kSharedCalls{DosReadFile, DosWriteFile, DosSeekFile, DosCloseFile};
+const detail::DosCalls kSharedCalls{DosOpenForAppend, DosCreateNewFile, DosReadFile,
+                                    DosWriteFile,     DosSeekFile,      DosCloseFile};
 
 // Record files (the configuration files) are opened with this mode; every
 // listing open and close leaves it at read/write, compatibility sharing.
@@ -92,20 +105,15 @@ uint16_t SharedOpen(TextFile& file) {
       file.handle = DosCreateFile(file.path);
       file.handlers.output = SharedOutput;
       break;
+    case OpenKind::CreateNew:
+      DosCreateNewFile(file.path, file.handle);
+      file.handlers.output = SharedOutput;
+      break;
     case OpenKind::Append: {
       const uint8_t mode = dos3 ? dos::kReadWriteDenyNone : dos::kReadWriteCompat;
       dos::SetRecordFileMode(mode);
-      file.handle = DosOpenFile(file.path, mode);
-      if (file.handle == dos::kNoHandle) {
-        file.handle = DosCreateFile(file.path);
-      } else {
-        result = detail::SeekAppendPoint(file.handle, kSharedCalls);
-        if (result != 0) {
-          // Writing at an unknown place could overwrite the listing.
-          DosCloseFile(file.handle);
-          file.handle = dos::kNoHandle;
-        }
-      }
+      result = detail::AppendOpen(file, mode, kSharedCalls);
+      if (result != 0) shared_error = result;
       file.state = FileState::Output;
       file.handlers.output = SharedOutput;
       break;

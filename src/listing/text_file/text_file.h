@@ -7,10 +7,12 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos/dos.h"
+
 namespace listing {
 
 enum class FileState { Closed, Input, Output };
-enum class OpenKind { Read, Create, Append };
+enum class OpenKind { Read, Create, CreateNew, Append };
 enum class Binding { Shared, Plain };
 
 // Run-time code of an open on a file that was never bound.
@@ -42,12 +44,16 @@ struct TextFile {
   std::vector<uint8_t> buffer;  // the file's own transfer buffer
   uint32_t position = 0;        // next byte to take or fill
   uint32_t end = 0;             // valid bytes when reading
+  uint32_t next_read_at = 0;    // file offset of the byte after the buffer's end
   std::string path;             // at most 64 characters
   bool path_too_long = false;
   TextFileHandlers handlers;
   // Set by a failed or short write: every later write, flush and close of
   // this opening fails too, so the file never holds a gap.
   bool write_failed = false;
+  // An open for appending holds the file (listing_hold.h) until it is
+  // closed, so that no replace of it comes between.
+  platform::dos::FileHold hold;
 };
 
 // A file is bound before it is opened: shared_access.h for the listing as
@@ -57,7 +63,26 @@ struct TextFile {
 // closed. Opening an open file closes it first.
 uint16_t OpenForReading(TextFile& file);
 uint16_t CreateForWriting(TextFile& file);
+// Creates a file that is not there yet: 50h when it is.
+uint16_t CreateNewForWriting(TextFile& file);
+// Appending never empties a file. It creates one only where there is none
+// (DOS errors 2 and 3), and then exclusively, so that of two processes
+// that both found none neither empties what the other began. The file is
+// held from the open to the close, waiting up to about 2 s for another
+// copy's hold; a refusal by the sharing rules (20h: a board node or a pass
+// reads it in a mode that shuts writers out) is tried again for as long,
+// then given as the error; so is any other error.
 uint16_t OpenForAppending(TextFile& file);
+constexpr uint32_t kAppendPatienceMs = 2000;
+
+// Byte offsets in a file open for reading: where the next line begins (the
+// offset of the next byte the line layer takes), and going there. For a
+// pass that comes back to what it read; an offset a line began at gives
+// that line again.
+uint16_t ReadOffset(TextFile& file, uint32_t& offset);
+uint16_t SeekToOffset(TextFile& file, uint32_t offset);
+// The identity of the file open now.
+uint16_t IdentifyOpenFile(const TextFile& file, platform::dos::FileIdentity& identity);
 
 // Line layer. ReadLine stores at most `capacity` characters of the line and
 // skips the rest; WriteLine adds CR LF. A short or failed write is error 101.

@@ -28,6 +28,7 @@ constexpr uint16_t kNoMoreFiles = 0x12;
 constexpr uint16_t kWriteFault = 0x1D;
 constexpr uint16_t kReadFault = 0x1E;
 constexpr uint16_t kSharingViolation = 0x20;
+constexpr uint16_t kFileExists = 0x50;
 // Run-time codes of the text-file layer.
 constexpr uint16_t kDiskReadError = 100;
 constexpr uint16_t kDiskWriteError = 101;
@@ -68,6 +69,9 @@ constexpr uint8_t kSeekFromEnd = 2;
 // process (the handles it inherits stay its parent's opens).
 uint16_t OpenFile(std::string_view path, uint8_t mode, uint16_t& handle);
 uint16_t CreateFile(std::string_view path, uint8_t attributes, uint16_t& handle);
+// Creates a file that must not exist yet (DOS 5Bh): 50h when it does, so
+// that of two processes creating one name at once exactly one gets it.
+uint16_t CreateNewFile(std::string_view path, uint8_t attributes, uint16_t& handle);
 uint16_t ReadFile(uint16_t handle, void* buffer, uint32_t count, uint32_t& read);
 // Like DOS, a full disk gives fewer bytes written than asked and no error,
 // and a write of 0 bytes sets the end of the file at the current position.
@@ -76,6 +80,44 @@ uint16_t SeekFile(uint16_t handle, int32_t offset, uint8_t origin, uint32_t& pos
 uint16_t CloseFile(uint16_t handle);
 // Commits the file's data to the disk (DOS 68h).
 uint16_t CommitFile(uint16_t handle);
+
+// Which file a name or handle leads to and in what state: the host's
+// device and inode, size, and modification and change times to the
+// nanosecond. Any write, truncation, rename over or attribute change makes
+// a file's identity differ from one taken before it. Our own service.
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  int64_t size = 0;
+  int64_t modified_ns = 0;
+  int64_t changed_ns = 0;
+  bool operator==(const FileIdentity&) const = default;
+  bool SameFile(const FileIdentity& other) const { return device == other.device && inode == other.inode; }
+};
+uint16_t IdentifyHandle(uint16_t handle, FileIdentity& identity);
+uint16_t IdentifyFile(std::string_view path, FileIdentity& identity);
+
+// Holds: a short exclusive claim on a file, which copies of the program
+// take while they change a file so that nothing comes between their look
+// and their change (an append, a check and a replace). It is no sharing
+// mode: opens of the file go on while it is held, and it shuts out only
+// other holds. HoldFile waits up to `wait_ms` for another process's hold
+// to end, then gives 20h; 2 or 3 when there is no such file; 5 when it is
+// read-only. The hold is on the file the name leads to once it is had
+// (a file renamed over meanwhile is looked up again). Holds nest within a
+// process (each HoldFile needs its ReleaseHold); a process that dies holds
+// nothing; a fork()ed child holds nothing of its parent's. Our own
+// service: DOS had none.
+struct FileHold {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  uint64_t generation = 0;  // 0: holds nothing
+};
+uint16_t HoldFile(std::string_view path, uint32_t wait_ms, FileHold& hold);
+// The identity of the held file now.
+uint16_t IdentifyHeldFile(const FileHold& hold, FileIdentity& identity);
+// Harmless when nothing is held.
+void ReleaseHold(FileHold& hold);
 
 // Names. Rename fails with 5 when the new name exists; delete, rename and
 // replace (either name) fail with 5 while another process holds the file

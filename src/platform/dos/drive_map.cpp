@@ -85,6 +85,7 @@ uint8_t CurrentDrive() { return detail::Drives().current; }
 
 std::string ResetDos() {
   detail::CloseAllHandles();
+  detail::ReleaseAllHolds();
   ClearFaults();
   detail::ForgetNameMaps();
   detail::ForgetDirectories();

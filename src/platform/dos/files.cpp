@@ -1,5 +1,4 @@
 #include <fcntl.h>
-#include <pthread.h>
 #include <unistd.h>
 
 #include <array>
@@ -146,14 +145,48 @@ bool LookAgain(uint16_t error, int& refusals) {
   return false;
 }
 
-void WatchForks();
+// DOS create (3Ch), or with `must_be_new` create new (5Bh).
+uint16_t Create(std::string_view path, uint8_t attributes, bool must_be_new, uint16_t& handle) {
+  handle = kNoHandle;
+  if (uint16_t fault = detail::TakeFault(FaultOp::Create); fault != kOk) return fault;
+  detail::WatchForks();
+  const int slot = FreeSlot();
+  // Another process may create the name between our look and our create:
+  // then it is an existing file, looked up once more; one deleting or
+  // renaming it makes us wait and look again.
+  int refusals = 0;
+  for (int attempt = 0; attempt <= kGoingRetries; ++attempt) {
+    detail::Resolved target;
+    if (uint16_t error = detail::Resolve(path, target); error != kOk) return error;
+    if (target.is_root) return kAccessDenied;
+    if (slot < 0) return kTooManyOpenFiles;
+    uint16_t error = kOk;
+    if (target.exists && must_be_new) return kFileExists;
+    if (target.exists) {
+      error = CreateOverExisting(target, slot, handle);
+    } else {
+      const mode_t mode = (attributes & kAttrReadOnly) != 0 ? 0444 : 0666;
+      const int fd = open(target.host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
+      if (fd < 0) {
+        if (errno != EEXIST) return detail::FromErrno(errno, kPathNotFound);
+        if (must_be_new) return kFileExists;
+        continue;
+      }
+      struct stat info{};
+      fstat(fd, &info);
+      error = Register(fd, info, 2, 0, target.host, slot, handle);
+    }
+    if (!LookAgain(error, refusals)) return error;
+  }
+  return kSharingViolation;
+}
 
 }  // namespace
 
 uint16_t OpenFile(std::string_view path, uint8_t mode, uint16_t& handle) {
   handle = kNoHandle;
   if (uint16_t fault = detail::TakeFault(FaultOp::Open); fault != kOk) return fault;
-  WatchForks();
+  detail::WatchForks();
   const uint8_t access = mode & 0x07;
   const uint8_t sharing = (mode >> 4) & 0x07;
   if (access > 2 || sharing > 4) return kInvalidAccess;
@@ -182,36 +215,21 @@ uint16_t OpenFile(std::string_view path, uint8_t mode, uint16_t& handle) {
 }
 
 uint16_t CreateFile(std::string_view path, uint8_t attributes, uint16_t& handle) {
-  handle = kNoHandle;
-  if (uint16_t fault = detail::TakeFault(FaultOp::Create); fault != kOk) return fault;
-  WatchForks();
-  const int slot = FreeSlot();
-  // Another process may create the name between our look and our create:
-  // then it is an existing file, looked up once more; one deleting or
-  // renaming it makes us wait and look again.
-  int refusals = 0;
-  for (int attempt = 0; attempt <= kGoingRetries; ++attempt) {
-    detail::Resolved target;
-    if (uint16_t error = detail::Resolve(path, target); error != kOk) return error;
-    if (target.is_root) return kAccessDenied;
-    if (slot < 0) return kTooManyOpenFiles;
-    uint16_t error = kOk;
-    if (target.exists) {
-      error = CreateOverExisting(target, slot, handle);
-    } else {
-      const mode_t mode = (attributes & kAttrReadOnly) != 0 ? 0444 : 0666;
-      const int fd = open(target.host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
-      if (fd < 0) {
-        if (errno != EEXIST) return detail::FromErrno(errno, kPathNotFound);
-        continue;
-      }
-      struct stat info{};
-      fstat(fd, &info);
-      error = Register(fd, info, 2, 0, target.host, slot, handle);
-    }
-    if (!LookAgain(error, refusals)) return error;
-  }
-  return kSharingViolation;
+  return Create(path, attributes, false, handle);
+}
+
+uint16_t CreateNewFile(std::string_view path, uint8_t attributes, uint16_t& handle) {
+  return Create(path, attributes, true, handle);
+}
+
+uint16_t IdentifyHandle(uint16_t handle, FileIdentity& identity) {
+  identity = FileIdentity{};
+  OpenEntry* entry = Entry(handle);
+  if (entry == nullptr) return kInvalidHandle;
+  struct stat info{};
+  if (fstat(entry->fd, &info) != 0) return kAccessDenied;
+  identity = detail::IdentityOf(info);
+  return kOk;
 }
 
 uint16_t ReadFile(uint16_t handle, void* buffer, uint32_t count, uint32_t& read_count) {
@@ -297,17 +315,6 @@ uint16_t CommitFile(uint16_t handle) {
   return kOk;
 }
 
-namespace {
-
-void AfterForkInChild() { detail::ForgetInheritedSharing(); }
-
-// A fork()ed child is another process for the sharing rules.
-void WatchForks() {
-  static const bool registered = pthread_atfork(nullptr, nullptr, &AfterForkInChild) == 0;
-  (void)registered;
-}
-
-}  // namespace
 
 uint8_t MajorVersion() { return Table().major_version; }
 void SetMajorVersion(uint8_t major) { Table().major_version = major; }

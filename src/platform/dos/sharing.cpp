@@ -1,6 +1,7 @@
 #include "platform/dos/sharing.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <array>
@@ -9,16 +10,14 @@
 #include <utility>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/lock_bytes.h"
 
 namespace platform::dos::detail {
 namespace {
 
-// The lock bytes: 12 kinds of sharing opens (access x deny), 3 kinds of
-// compatibility opens, and the "going" byte.
-constexpr off_t kLockBase = off_t{1} << 62;
-constexpr int kKinds = 15;
-constexpr int kGoing = 15;
-constexpr int kBytes = 16;
+// The kinds of open: 12 of sharing opens (access x deny) and 3 of
+// compatibility opens, each with its byte (lock_bytes.h).
+constexpr int kKinds = kKindBytes;
 
 constexpr uint8_t kRead = 1, kWrite = 2;
 
@@ -55,8 +54,9 @@ bool Conflict(int a, int b) {
 
 struct FileLocks {
   int fd = -1;
-  std::array<int, kBytes> count{};  // this process's opens per kind
+  std::array<int, kKinds> count{};  // this process's opens per kind
   int total = 0;
+  FlockResult flock = FlockResult::NotUsed;
 };
 
 // Bumped in a fork()ed child; the registry notices on its next use.
@@ -75,27 +75,6 @@ Registry& Files() {
     files_generation = generation;
   }
   return files;
-}
-
-flock Range(short type, int first, int length) {
-  flock lock{};
-  lock.l_type = type;
-  lock.l_whence = SEEK_SET;
-  lock.l_start = kLockBase + first;
-  lock.l_len = length;
-  return lock;
-}
-
-bool SetLock(int fd, short type, int byte) {
-  flock lock = Range(type, byte, 1);
-  return fcntl(fd, F_OFD_SETLK, &lock) == 0;
-}
-
-// Does another open file description hold a lock on one of the bytes?
-bool OthersHold(int fd, int first, int length) {
-  flock lock = Range(F_WRLCK, first, length);
-  if (fcntl(fd, F_OFD_GETLK, &lock) != 0) return false;
-  return lock.l_type != F_UNLCK;
 }
 
 bool SameFile(int fd, const struct stat& info) {
@@ -139,14 +118,28 @@ ShareResult JoinSharing(int fd, const struct stat& info, uint8_t access, uint8_t
   }
   FileLocks& locks = it->second;
   const int kind = KindIndex(access, sharing);
-  if (locks.count[kind] == 0 && !SetLock(locks.fd, F_RDLCK, kind)) {
-    // No such locks on this file system: it takes no part in sharing.
-    Release(it);
-    return ShareResult::Joined;
+  const bool writes = access != 0;
+  // Another program's exclusive flock, or its write lock over the whole
+  // file (which keeps us from placing our byte), denies writing; reading
+  // goes on beside it.
+  if (locks.flock != FlockResult::Shared) locks.flock = TakeSharedFlock(locks.fd);
+  bool denied_write = locks.flock == FlockResult::ExclusiveElsewhere;
+  bool placed = locks.count[kind] > 0;
+  if (!placed) {
+    switch (SetLock(locks.fd, F_RDLCK, kind)) {
+      case LockResult::Placed: placed = true; break;
+      case LockResult::Conflict: denied_write = true; break;
+      case LockResult::Unsupported:
+        // No such locks on this file system: it takes no part in sharing.
+        Release(it);
+        return ShareResult::Joined;
+    }
   }
   ShareResult result = ShareResult::Joined;
-  if (OthersHold(locks.fd, 0, kBytes)) {
-    if (OthersHold(locks.fd, kGoing, 1)) {
+  if (denied_write && writes) {
+    result = ShareResult::Refused;
+  } else if (placed && OthersHold(locks.fd, 0, kSharingBytes)) {
+    if (OthersHold(locks.fd, kGoingByte, 1)) {
       result = ShareResult::FileGoing;
     } else {
       for (int other = 0; other < kKinds && result == ShareResult::Joined; ++other) {
@@ -161,8 +154,10 @@ ShareResult JoinSharing(int fd, const struct stat& info, uint8_t access, uint8_t
       (stat(host.c_str(), &now) != 0 || now.st_dev != info.st_dev || now.st_ino != info.st_ino)) {
     result = ShareResult::FileGoing;
   }
-  if (result != ShareResult::Joined) {
-    if (locks.count[kind] == 0) SetLock(locks.fd, F_UNLCK, kind);
+  if (result != ShareResult::Joined || !placed) {
+    // A reader beside another program's whole-file write lock holds no
+    // byte: there is none it could place.
+    if (placed && locks.count[kind] == 0) SetLock(locks.fd, F_UNLCK, kind);
     Release(it);
     return result;
   }
@@ -204,13 +199,24 @@ uint16_t MarkGoing(const std::string& host, const struct stat& info, RemovalMark
       return kOk;
     }
   }
-  if (!SetLock(fd, F_RDLCK, kGoing)) {
+  auto give_up = [&](uint16_t code) {
     if (!mark.own) close(fd);
     mark = RemovalMark{};
-    return kOk;
+    return code;
+  };
+  switch (SetLock(fd, F_RDLCK, kGoingByte)) {
+    case LockResult::Placed: break;
+    // Another program's write lock over the whole file: it is writing.
+    case LockResult::Conflict: return give_up(kAccessDenied);
+    case LockResult::Unsupported: return give_up(kOk);
   }
   mark.fd = fd;
-  if (OthersHold(fd, 0, kKinds)) {
+  // So is one that holds an exclusive flock. A description of our own
+  // keeps the shared flock it takes; a borrowed one lets go at the end.
+  FlockResult flock = mark.own ? it->second.flock : FlockResult::NotUsed;
+  if (flock != FlockResult::Shared) flock = TakeSharedFlock(fd);
+  if (mark.own) it->second.flock = flock;
+  if (flock == FlockResult::ExclusiveElsewhere || OthersHold(fd, 0, kKinds)) {
     EndGoing(mark);
     return kAccessDenied;
   }
@@ -220,7 +226,7 @@ uint16_t MarkGoing(const std::string& host, const struct stat& info, RemovalMark
 void EndGoing(RemovalMark& mark) {
   if (mark.fd >= 0) {
     if (mark.own) {
-      SetLock(mark.fd, F_UNLCK, kGoing);
+      SetLock(mark.fd, F_UNLCK, kGoingByte);
     } else {
       close(mark.fd);
     }
@@ -231,5 +237,16 @@ void EndGoing(RemovalMark& mark) {
 // Runs between fork and whatever the child does next (perhaps an exec):
 // nothing here but what is safe there.
 void ForgetInheritedSharing() { ++generation; }
+
+uint64_t ForkGeneration() { return generation; }
+
+namespace {
+void AfterForkInChild() { ForgetInheritedSharing(); }
+}  // namespace
+
+void WatchForks() {
+  static const bool registered = pthread_atfork(nullptr, nullptr, &AfterForkInChild) == 0;
+  (void)registered;
+}
 
 }  // namespace platform::dos::detail

@@ -11,6 +11,10 @@
 // All opens of one file in this process lock through one description of
 // their own: a process's own opens never conflict with each other, and the
 // lock test, made through that description, sees only other processes.
+// Other programs' locks (lock_bytes.h): a whole-file write lock or an
+// exclusive flock denies writing (opens for writing are refused, deletes,
+// renames and replaces too; reading goes on); a whole-file read lock looks
+// like every kind of open at once and so refuses every open and removal.
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -49,5 +53,10 @@ void EndGoing(RemovalMark& mark);
 // work, but their holds stay the parent's (leaving them unlocks nothing),
 // and its own opens lock through descriptions of its own.
 void ForgetInheritedSharing();
+// Makes sure ForgetInheritedSharing runs in every child forked from now on.
+void WatchForks();
+// Bumped by each fork in the child: state kept by the parent's generation
+// is the parent's.
+uint64_t ForkGeneration();
 
 }  // namespace platform::dos::detail

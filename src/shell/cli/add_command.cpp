@@ -73,6 +73,8 @@ int AddCommand(Output& output, const std::vector<ChosenArea>& areas, const AddOp
     // creates it; with no operator, a listing that is there is never lost.
     listing::BindShared(listing::ListingIn(), listing_path);
     const uint16_t open_error = listing::OpenForReading(listing::ListingIn());
+    listing::ListingIdentity found = listing::NoListingRead();
+    if (open_error == 0) listing::RecordIdentity(listing::ListingIn(), found);
     listing::CloseListingIn();
     if (open_error != 0 && ListingIsThere(listing_path)) {
       TellFailure(report, listing_path, "cannot open the listing: " + ErrorText(open_error));
@@ -80,7 +82,7 @@ int AddCommand(Output& output, const std::vector<ChosenArea>& areas, const AddOp
     }
     const bool append = open_error == 0 && !options.create;
     ExpectItems(report, output.io->progress ? CountFiles(files_dir) : 0);
-    builder::AddNewFiles({append, options.use_file_date, true, false});
+    builder::AddNewFiles({append, options.use_file_date, true, false, found});
     report.area.invisible = builder::InvisibleFileCount(state.Area.AreaPath);
   });
   output.log_failed = report.output.log_failed;

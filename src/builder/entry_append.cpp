@@ -1,0 +1,52 @@
+#include "builder/entry_append.h"
+
+#include <string>
+
+#include "builder/already_listed.h"
+#include "builder/listing_keeper.h"
+#include "listing/listing_hold.h"
+#include "listing/pass_events.h"
+#include "listing/text_file/text_file.h"
+#include "platform/halt.h"
+#include "ui/program_state.h"
+
+namespace builder {
+
+namespace {
+
+ListedNames* append_index = nullptr;
+
+[[noreturn]] void CannotAppend(const std::string& path, uint16_t code) {
+  listing::ReportPassError(path, "cannot be opened for appending", code);
+  platform::RunError(code);
+}
+
+}  // namespace
+
+void SetAppendIndex(ListedNames* index) { append_index = index; }
+
+EntryAppend AppendEntry(std::string_view name, const std::vector<std::string>& lines, uint16_t& error) {
+  error = 0;
+  const ui::ProgramState& state = ui::State();
+  const std::string path = state.CurrentAreaPath + state.ListingName;
+  listing::ListingHold hold;
+  if (append_index != nullptr && !lines.empty()) {
+    if (const uint16_t code = listing::HoldListingCreatingIt(path, hold); code != 0) CannotAppend(path, code);
+    append_index->Refresh();
+    if (append_index->Contains(name)) return EntryAppend::ListedMeanwhile;
+  }
+  // The pass's first append keeps what the listing holds, under this hold.
+  if (!lines.empty() && !ReadyToWriteListing()) return EntryAppend::Refused;
+  listing::TextFile& out = listing::ListingIn();
+  if (const uint16_t code = listing::OpenForAppending(out); code != 0) CannotAppend(path, code);
+  // The entry goes to the file at once: another copy appending meanwhile
+  // then finds the end behind it, not under an entry still in our buffer.
+  error = lines.empty() ? 0 : listing::WriteLines(out, lines);
+  const uint16_t closed = listing::Close(out);
+  if (error == 0) error = closed;
+  if (error != 0) return EntryAppend::WriteFailed;
+  if (hold.Held()) append_index->TakeOwnAppend(lines);
+  return EntryAppend::Written;
+}
+
+}  // namespace builder
