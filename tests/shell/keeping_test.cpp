@@ -189,6 +189,19 @@ TEST_F(KeepingTest, AJournalThatCannotBeWrittenIsToldOnceAndStopsNothing) {
   }
   EXPECT_EQ(console_.Bells(), 1u);
   EXPECT_EQ(console_.SleptMilliseconds(), 3000u);
+
+  // Settings lines that cannot be read: told the same way, once a run.
+  fs::remove_all(Own("journal"));
+  std::ofstream(Own("settings")) << "generations = 3\ncolour = blue\n";
+  ASSERT_EQ(Menu("V1\r" "V1\r" "q"), 0) << console_.Dump();
+  notices.clear();
+  for (const std::string& screen : console_.screens) {
+    if (screen.find("[ Notice ]") != std::string::npos) notices.push_back(screen);
+  }
+  ASSERT_EQ(notices.size(), 1u) << console_.Dump();
+  EXPECT_NE(notices[0].find("│  Unable to read all of .rozodedu/settings!"), std::string::npos) << notices[0];
+  EXPECT_NE(notices[0].find("│  line 2: unknown setting 'colour'"), std::string::npos) << notices[0];
+  EXPECT_NE(notices[0].find("│  What cannot be read keeps its default."), std::string::npos) << notices[0];
 }
 
 }  // namespace
