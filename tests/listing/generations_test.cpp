@@ -284,6 +284,14 @@ TEST_F(Generations, VerifyAndSortKeepTheOldBytesAndPutEveryChangeOnRecord) {
   EXPECT_EQ(Journal().size(), 4u);
 }
 
+TEST_F(Generations, NamesGoOnRecordAsUtf8ThroughTheCodePage) {
+  // "ÉTÉ.ZIP" in code page 437, whose file is not there.
+  board_->Write(kListing, Crlf({"Our files", EntryLine("\x90T\x90.ZIP", "3", "01-01-99", "summer")}));
+  ui::SetAnswerer([](ui::Question, std::string_view) { return 'Y'; });
+  listing::CheckListing(false, false);
+  EXPECT_EQ(Journal(), std::vector<std::string>{"menu 1 C:\\FILES\\ZUVEDEV.BBS " + Print() + " purged ÉTÉ.ZIP"});
+}
+
 TEST_F(Generations, APassThatFailsOrOnlyTriesPutsNothingOnRecord) {
   ui::SetAnswerer([](ui::Question, std::string_view) { return 'Y'; });
   listing::SetDryRun(true);

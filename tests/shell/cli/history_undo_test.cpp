@@ -134,9 +134,11 @@ TEST_F(HistoryUndoTest, ASortThenAnUndoOfTheUndo) {
             "0 uploads in the trash\n");
 
   // Back to any generation by its id.
+  const TreeState before_dry_run = Snapshot(board_->root());
   run = Cli({"undo", "1", "--to", "1", "--dry-run"});
   EXPECT_NE(run.out.find("would come back"), std::string::npos) << run.out;
-  EXPECT_EQ(Listing(), sorted);
+  // Neither a generation nor a journal line: no file changed at all.
+  EXPECT_EQ(Snapshot(board_->root()), before_dry_run);
   EXPECT_EQ(Cli({"undo", "1", "--to", "1"}).code, 0);
   EXPECT_EQ(Listing(), old);
 }
