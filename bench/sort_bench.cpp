@@ -167,7 +167,7 @@ int main(int argc, char** argv) {
   };
   bool all_same = true;
   for (const Order order : {Order{"name", true}, Order{"date", false}}) {
-    std::vector<double> pass, literal, line_copy, raw_copy;
+    std::vector<double> pass, kept, literal, line_copy, raw_copy;
     std::string pass_out, literal_out;
     for (int r = 0; r < runs; ++r) {
       WriteHost(listing_path, original);
@@ -175,6 +175,14 @@ int main(int argc, char** argv) {
       listing::SortListing(order.by_name, !order.by_name, true);
       pass.push_back(Seconds(t));
       if (r == 0) pass_out = ReadHost(listing_path);
+
+      // The same pass when the old listing is not kept yet: its generation
+      // is written and committed first.
+      WriteHost(listing_path, original);
+      fs::remove_all(root / ".rozodedu" / "generations");
+      t = std::chrono::steady_clock::now();
+      listing::SortListing(order.by_name, !order.by_name, true);
+      kept.push_back(Seconds(t));
 
       WriteHost(listing_path, original);
       t = std::chrono::steady_clock::now();
@@ -196,13 +204,15 @@ int main(int argc, char** argv) {
     }
     const bool same = pass_out == literal_out && pass_out.size() == original.size();
     all_same = all_same && same;
-    const double p = Median(pass), l = Median(literal), c = Median(line_copy), w = Median(raw_copy);
+    const double p = Median(pass), k = Median(kept), l = Median(literal), c = Median(line_copy),
+                 w = Median(raw_copy);
     std::printf(
         "by %s: pass %.2f ms, literal %.1f ms, line-layer copy %.2f ms, raw copy %.2f ms\n"
         "  literal / pass = %.0fx (goal >= 50x)\n"
         "  pass / line-layer copy = %.2fx, pass / raw copy = %.2fx (goal <= 3x)\n"
+        "  keeping a new generation first: pass %.2f ms, %.2fx the pass\n"
         "  output %s the literal procedure's\n",
-        order.name, p * 1e3, l * 1e3, c * 1e3, w * 1e3, l / p, p / c, p / w,
+        order.name, p * 1e3, l * 1e3, c * 1e3, w * 1e3, l / p, p / c, p / w, k * 1e3, k / p,
         same ? "byte for byte equal to" : "DIFFERS from");
   }
 

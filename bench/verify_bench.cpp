@@ -51,7 +51,7 @@ std::string FileName(int i, bool lower_case) {
 // The area: `files` files of 0..9999 bytes (sparse, so they cost no disk);
 // the listing: a six-line header, then `entries` entries of one entry line
 // and one continuation line, entry i for file i modulo `files`.
-void MakeArea(const fs::path& dir, int entries, int files, bool lower_case) {
+void MakeArea(const fs::path& dir, int entries, int files, bool lower_case, bool sizes_wrong) {
   fs::create_directories(dir);
   std::FILE* listing = std::fopen((dir / "ZUVEDEV.BBS").c_str(), "wb");
   if (!listing) std::abort();
@@ -63,7 +63,7 @@ void MakeArea(const fs::path& dir, int entries, int files, bool lower_case) {
   }
   for (int i = 0; i < entries; ++i) {
     const std::string name = FileName(i % files, lower_case);
-    const int size = (i % files * 37) % 10000;
+    const int size = (i % files * 37) % 10000 + (sizes_wrong ? 1 : 0);
     std::string field = listing::SizeText(size);
     field.insert(0, 11 - field.size(), ' ');
     const std::string line = ui::PadRight(ui::UpperCaseText(name), 12) + field + "01-01-99  " +
@@ -119,9 +119,13 @@ uint64_t Digest(const fs::path& path) {
   return hash;
 }
 
-Result Measure(const fs::path& root, int entries, int files, bool lower_case) {
+// With `sizes_wrong`, every size is one byte off: each pass rewrites every
+// entry and first keeps the old listing as a generation (the listing and
+// the generations are put back before each run, outside the timing).
+Result Measure(const fs::path& root, int entries, int files, bool lower_case, bool sizes_wrong) {
   const fs::path area = root / "AREA";
-  MakeArea(area, entries, files, lower_case);
+  MakeArea(area, entries, files, lower_case, sizes_wrong);
+  fs::copy_file(area / "ZUVEDEV.BBS", root / "ORIGINAL");
   const std::string drives = "C=" + root.string();
   ::setenv("ROZODEDU_DRIVES", drives.c_str(), 1);
   if (::chdir(root.c_str()) != 0) std::abort();
@@ -144,25 +148,41 @@ Result Measure(const fs::path& root, int entries, int files, bool lower_case) {
   result.pass_seconds = 1e30;
   result.baseline_seconds = 1e30;
   for (int run = 0; run < kRuns; ++run) {
+    if (sizes_wrong) {
+      fs::copy_file(root / "ORIGINAL", area / "ZUVEDEV.BBS", fs::copy_options::overwrite_existing);
+      fs::remove_all(root / ".rozodedu");
+    }
     auto start = std::chrono::steady_clock::now();
     listing::CheckListing(true, false);
     result.pass_seconds = std::min(result.pass_seconds, Seconds(start));
     result.baseline_seconds = std::min(result.baseline_seconds, Baseline(area, entries, files, lower_case));
   }
   result.identical = Digest(area / "ZUVEDEV.BBS") == before && !fs::exists(area / "ZUVEDEV.$$$");
+  if (sizes_wrong) {
+    // The listing changed; its generation holds the old one whole.
+    const fs::path kept = root / ".rozodedu" / "generations" / "C+AREA+ZUVEDEV.BBS" / "000001.gen";
+    std::FILE* f = std::fopen(kept.c_str(), "rb");
+    std::string head;
+    for (int c; f != nullptr && (c = std::fgetc(f)) != EOF && head.find("\n\n") == std::string::npos;) {
+      head += static_cast<char>(c);
+    }
+    const long body = f != nullptr ? static_cast<long>(fs::file_size(kept)) - static_cast<long>(head.size()) : -1;
+    if (f != nullptr) std::fclose(f);
+    result.identical = body == result.listing_bytes && Digest(area / "ZUVEDEV.BBS") != before;
+  }
   struct rusage usage;
   ::getrusage(RUSAGE_SELF, &usage);
   result.max_rss_kib = usage.ru_maxrss;
   return result;
 }
 
-Result InChild(const fs::path& root, int entries, int files, bool lower_case) {
+Result InChild(const fs::path& root, int entries, int files, bool lower_case, bool sizes_wrong = false) {
   int fds[2];
   if (::pipe(fds) != 0) std::abort();
   pid_t pid = ::fork();
   if (pid == 0) {
     ::close(fds[0]);
-    Result r = Measure(root, entries, files, lower_case);
+    Result r = Measure(root, entries, files, lower_case, sizes_wrong);
     if (::write(fds[1], &r, sizeof r) != static_cast<ssize_t>(sizeof r)) _exit(2);
     _exit(0);
   }
@@ -215,6 +235,13 @@ int main(int argc, char** argv) {
   Result r_repeat = InChild(base / "repeat", large, small, false);
   Row("upper case", large, small, r_repeat);
   ok = ok && r_repeat.identical;
+  // Every size wrong: each pass rewrites the listing and keeps the old one
+  // first ("same": its generation holds it whole).
+  for (int entries : {small, large}) {
+    Result r_kept = InChild(base / "kept", entries, entries, false, true);
+    Row("sizes wrong, kept", entries, entries, r_kept);
+    ok = ok && r_kept.identical;
+  }
   std::printf("goals: ratio <= 3x, growth <= 12x, maxrss not growing with the listing\n");
   fs::remove_all(base);
   return ok ? 0 : 1;

@@ -8,6 +8,8 @@
 #include "builder/description_entry.h"
 #include "builder/description_sources.h"
 #include "builder/entry_append.h"
+#include "builder/erase_upload.h"
+#include "builder/listing_keeper.h"
 #include "listing/file_masks.h"
 #include "listing/listing_format.h"
 #include "listing/listing_target.h"
@@ -57,29 +59,31 @@ void TellListingChanged() {
 
 // A new listing with its header, in place of the one the caller found (or
 // where it found none), under the listing's hold: another copy's entries
-// appended since are never emptied away unseen. False when the listing is
-// no longer the one found (told).
-bool WriteNewListingHeader(const listing::ListingIdentity& found) {
+// appended since are never emptied away unseen, and the bytes the operator
+// saw are kept first. WriteFailed when the listing is no longer the one
+// found, Refused when it could not be kept (both told).
+WalkEnd WriteNewListingHeader(const listing::ListingIdentity& found) {
   const ui::ProgramState& state = ui::State();
   listing::ListingHold hold;
   const uint16_t held = listing::HoldUnchanged(state.CurrentAreaPath + state.ListingName, found, hold);
   if (held == listing::kListingChanged) {
     TellListingChanged();
-    return false;
+    return WalkEnd::WriteFailed;
   }
   if (held != 0) platform::RunError(held);
+  if (!ReadyToWriteListing()) return WalkEnd::Refused;
   listing::TextFile& out = listing::ListingIn();
   const uint16_t created = found.present ? listing::CreateForWriting(out) : listing::CreateNewForWriting(out);
   if (created == dos::kFileExists) {
     TellListingChanged();
-    return false;
+    return WalkEnd::WriteFailed;
   }
   if (created != 0) platform::RunError(created);
   const auto& header = listing::NewListingHeader();
   uint16_t error = listing::WriteLines(out, std::vector<std::string>(header.begin(), header.end()));
   if (error == 0) error = listing::Close(out);
   if (error != 0) platform::RunError(error);
-  return true;
+  return WalkEnd::Done;
 }
 
 // The walk's index serves the appends' own test while the walk runs.
@@ -150,6 +154,7 @@ WalkEnd WalkDownloadDirectory(bool ask_each_file) {
     char answer = 'Y';
     if (ask_each_file) {
       platform::Write("Do you wish to add " + name + "? [y/n] ");
+      RecordListingChanges();
       answer = ui::Ask(ui::Question::AddFile, name);
       if (answer == platform::kEsc) return WalkEnd::Escaped;
     }
@@ -166,6 +171,7 @@ WalkEnd WalkDownloadDirectory(bool ask_each_file) {
         if (!listing::DryRun()) {
           uint16_t error = 0;
           appended = AppendEntry(name, entry, error);
+          if (appended == EntryAppend::Refused) return WalkEnd::Refused;
           if (appended == EntryAppend::WriteFailed) {
             TellWriteFailed(error);
             return WalkEnd::WriteFailed;
@@ -174,8 +180,11 @@ WalkEnd WalkDownloadDirectory(bool ask_each_file) {
         // Another copy listed it meanwhile: its entry stands, ours goes.
         if (appended == EntryAppend::Written) {
           TellFileEvent(listing::PassEventKind::FileAdded, name, LastDescriptionOrigin());
+          if (!listing::DryRun()) EntryWritten(true);
           for (const std::string& line : entry) listed.Add(line);
         }
+      } else if (ListingWriteRefused()) {
+        return WalkEnd::Refused;
       }
       // An import wrote its own lines; they count as listed from now on. A
       // refused description or an empty FILE_ID.DIZ wrote nothing.
@@ -183,9 +192,10 @@ WalkEnd WalkDownloadDirectory(bool ask_each_file) {
     } else {
       ui::ClearWorkArea();
       platform::WriteAt(1, 11, state.LineBuffer + "Do you wish to erase " + name + "? [y/n] ");
+      RecordListingChanges();
       answer = ui::Ask(ui::Question::EraseFile, name);
       if (answer == platform::kEsc) return WalkEnd::Escaped;
-      if (answer == 'Y' && dos::DeleteFile(state.Area.AreaPath + name) != dos::kOk) {
+      if (answer == 'Y' && EraseUpload(state.Area.AreaPath + name, name) != dos::kOk) {
         platform::Write("\a");
       }
     }
@@ -265,30 +275,38 @@ WalkEnd AddNewFiles(const WalkChoices& choices) {
   state.UseFileDate = choices.use_file_date;
   state.UseFileIdDiz = choices.use_file_id_diz;
   // Binding again closes the listing if the caller left it open.
-  listing::BindShared(listing::ListingIn(), state.CurrentAreaPath + state.ListingName);
+  const std::string listing_path = state.CurrentAreaPath + state.ListingName;
+  listing::BindShared(listing::ListingIn(), listing_path);
   // A link that points nowhere is not followed into making a file there.
   std::string target;
-  if (listing::ListingTarget(state.CurrentAreaPath + state.ListingName, target) == listing::kDanglingLink) {
+  if (listing::ListingTarget(listing_path, target) == listing::kDanglingLink) {
     TellListingFailed(listing::ListingTargetProblem(listing::kDanglingLink), "Unable to open listing",
                       dos::kFileNotFound);
     return WalkEnd::WriteFailed;
   }
-  if (!state.AppendMode && !listing::DryRun() && !WriteNewListingHeader(choices.listing_read)) {
-    listing::CloseListingIn();
-    return WalkEnd::WriteFailed;
+  BeginListingPass(listing_path, state.AppendMode);
+  if (!state.AppendMode && !listing::DryRun()) {
+    if (const WalkEnd header = WriteNewListingHeader(choices.listing_read); header != WalkEnd::Done) {
+      listing::CloseListingIn();
+      EndListingPass(false);
+      return header;
+    }
   }
   WalkEnd end = WalkDownloadDirectory(choices.ask_each_file);
   // The last entries written are still in the buffer: a failure to write
   // them out is told like any other.
   listing::TextFile& listing_file = listing::ListingIn();
+  bool written = true;
   if (listing_file.state == listing::FileState::Output) {
     const uint16_t error = listing::Close(listing_file);
+    written = error == 0;
     if (error != 0 && end != WalkEnd::WriteFailed) {
       TellWriteFailed(error);
       if (end == WalkEnd::Done) end = WalkEnd::WriteFailed;
     }
   }
   listing::CloseListingIn();
+  if (!listing::DryRun()) EndListingPass(written);
   return end;
 }
 

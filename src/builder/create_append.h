@@ -28,8 +28,9 @@ struct WalkChoices {
 };
 
 // WriteFailed: the walk stopped at a listing it could not write or create
-// anew (the operator was told).
-enum class WalkEnd { Done, Escaped, WriteFailed };
+// anew (the operator was told). Refused: the listing's generation could not
+// be kept, so nothing was written (the operator was told).
+enum class WalkEnd { Done, Escaped, WriteFailed, Refused };
 
 // For the chosen area, with CurrentAreaPath normalised and the start
 // directory current: writes a new listing's header when creating, walks

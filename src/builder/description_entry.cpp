@@ -7,6 +7,7 @@
 #include "builder/description_sources.h"
 #include "builder/entry_append.h"
 #include "builder/file_id_import.h"
+#include "builder/listing_keeper.h"
 #include "listing/listing_format.h"
 #include "listing/pass_events.h"
 #include "listing/replace_listing.h"
@@ -29,11 +30,11 @@ constexpr size_t kMinimumFirstLine = 10;
 
 bool typing_allowed = true;
 
-void TellFileEvent(listing::PassEventKind kind, std::string_view name, std::string_view why = {}) {
+void TellFileEvent(listing::PassEventKind kind, std::string_view name, std::string_view detail = {}) {
   listing::PassEvent event;
   event.kind = kind;
   event.name = name;
-  event.detail = why;
+  event.detail = detail;
   listing::ReportPassEvent(event);
 }
 
@@ -44,7 +45,8 @@ std::string Extension(const std::string& name) {
 
 // Writes an imported entry: the listing is reopened for appending and the
 // entry goes in as one piece. A dry run writes nothing.
-// False when another copy listed the file meanwhile (its entry stands).
+// False when another copy listed the file meanwhile (its entry stands), or
+// when the listing's generation could not be kept first (nothing written).
 bool WriteImportedEntry(const std::vector<std::string>& lines) {
   if (listing::DryRun()) return true;
   uint16_t error = 0;
@@ -141,6 +143,7 @@ bool EnterDescription(DescriptionLines& lines, std::vector<std::string>* importe
       } else if (written) {
         NoteDescriptionOrigin(DescriptionOrigin::FileId);
         TellFileEvent(listing::PassEventKind::FileAdded, name, LastDescriptionOrigin());
+        if (!listing::DryRun()) EntryWritten(true);
       }
       if (imported) *imported = std::move(file_id);
       return false;
@@ -171,6 +174,7 @@ bool EnterDescription(DescriptionLines& lines, std::vector<std::string>* importe
 
   size_t allowed = std::clamp<size_t>(state.System.DescLinesAllowed, 1, kDescriptionLines);
   for (int pass = 1; pass <= 2; ++pass) {
+    RecordListingChanges();
     TypeDescription(lines, allowed);
     if (lines[1].size() >= kMinimumFirstLine) break;
     if (pass == 2) {

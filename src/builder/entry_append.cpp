@@ -3,6 +3,7 @@
 #include <string>
 
 #include "builder/already_listed.h"
+#include "builder/listing_keeper.h"
 #include "listing/listing_hold.h"
 #include "listing/pass_events.h"
 #include "listing/text_file/shared_access.h"
@@ -59,6 +60,8 @@ EntryAppend AppendEntry(std::string_view name, const std::vector<std::string>& l
     append_index->Refresh();
     if (append_index->Contains(name)) return EntryAppend::ListedMeanwhile;
   }
+  // The pass's first append keeps what the listing holds, under this hold.
+  if (!lines.empty() && !ReadyToWriteListing()) return EntryAppend::Refused;
   listing::TextFile& out = listing::ListingIn();
   if (const uint16_t code = listing::OpenForAppending(out); code != 0) CannotAppend(path, code);
   if (!lines.empty()) TellAppendPoint(out.appended, path);

@@ -15,7 +15,9 @@ class ListedNames;
 // The walk's index while it runs in Append mode; none (nullptr) otherwise.
 void SetAppendIndex(ListedNames* index);
 
-enum class EntryAppend { Written, ListedMeanwhile, WriteFailed };
+// Refused: the listing's generation could not be kept before its first
+// append (listing_keeper.h); nothing was written and the operator was told.
+enum class EntryAppend { Written, ListedMeanwhile, WriteFailed, Refused };
 
 // Appends the lines as one piece to ListingIn's listing (CurrentAreaPath +
 // ListingName) and closes it, unless `name` got listed meanwhile. A

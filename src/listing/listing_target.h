@@ -13,8 +13,8 @@ namespace listing {
 // Not DOS codes: the listing's name is a symbolic link that leads nowhere,
 // or to a file DOS services cannot reach (on no mapped drive, or under a
 // name that is no 8.3 name). The listing stays as it is.
-constexpr uint16_t kDanglingLink = 0xFC01;
-constexpr uint16_t kLinkOffTheDrives = 0xFC02;
+constexpr uint16_t kDanglingLink = 0xFC11;
+constexpr uint16_t kLinkOffTheDrives = 0xFC12;
 
 // 0 and the DOS path of the file to replace: the listing itself when it
 // is no link.

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "listing/journal.h"
+
 namespace listing {
 
 namespace {
@@ -14,6 +16,7 @@ bool PassEventsWanted() { return static_cast<bool>(installed); }
 
 void ReportPassEvent(const PassEvent& event) {
   if (installed) installed(event);
+  HearInJournal(event);
 }
 
 void ReportPassError(std::string_view file, std::string_view what, uint16_t code) {
@@ -22,6 +25,13 @@ void ReportPassError(std::string_view file, std::string_view what, uint16_t code
   event.name = file;
   event.detail = what;
   event.code = code;
+  ReportPassEvent(event);
+}
+
+void ReportListingEvent(PassEventKind kind, std::string_view listing_path) {
+  PassEvent event;
+  event.kind = kind;
+  event.name = listing_path;
   ReportPassEvent(event);
 }
 

@@ -59,11 +59,11 @@ void NoteEndMark(RewriteTally& tally, TextFile& in) {
 }
 
 void ReportRewrite(std::string_view scratch_path, std::string_view listing_path, const RewriteTally& tally) {
-  if (!PassEventsWanted()) return;
   if (tally.line_ends > 0) Tell(PassEventKind::LineEndsRewritten, listing_path, tally.line_ends);
   if (tally.blank_lines > 0) Tell(PassEventKind::BlankLinesDropped, listing_path, tally.blank_lines);
   if (tally.end_mark) Tell(PassEventKind::TailDropped, listing_path, tally.after_mark);
-  Tell(PassEventKind::ListingRewritten, listing_path, 0, !SameBytes(scratch_path, listing_path));
+  // Only an onlooker (the command line) wants the comparison.
+  if (PassEventsWanted()) Tell(PassEventKind::ListingRewritten, listing_path, 0, !SameBytes(scratch_path, listing_path));
 }
 
 }  // namespace listing

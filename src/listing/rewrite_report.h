@@ -4,7 +4,7 @@
 // CR LF, blank lines the sort leaves out, and what followed a 1Ah. Told
 // with the pass's events, and whether the new copy differs from the
 // listing in any byte, so that a dry run says exactly what a real run
-// would do. Without an onlooker (the menus) it costs a counter.
+// would do. Without an onlooker (the menus) the comparison is left out.
 #include <cstdint>
 #include <string_view>
 

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <utility>
 
+#include "listing/keep_refusal.h"
+#include "listing/kept_replace.h"
 #include "listing/listing_format.h"
 #include "listing/listing_hold.h"
 #include "listing/listing_target.h"
@@ -93,9 +95,10 @@ using platform::WriteAt;
 
 void Bell() { platform::WriteChar(platform::kBell); }
 
-void TellSorted(const std::vector<SortSlot>& read, const std::vector<SortSlot>& sorted) {
+void TellSorted(const std::vector<SortSlot>& read, const std::vector<SortSlot>& sorted, std::string_view order) {
   PassEvent event;
   event.kind = PassEventKind::EntriesSorted;
+  event.detail = order;
   event.count = static_cast<uint32_t>(sorted.size());
   for (size_t k = 0; k < sorted.size() && !event.changed; ++k) {
     event.changed = sorted[k].line_number != read[k].line_number;
@@ -366,6 +369,7 @@ void SortListing(bool by_name, bool by_date, bool ascending) {
   const std::string listing_path = dir + state.ListingName;
 
   ui::OpenPopup(20, 10, 64, 18, 1, "ZUVEDEV Sort");
+  ReportListingEvent(PassEventKind::PassBegun, listing_path);
 
   // A listing that is a symbolic link: the new copy goes beside the file
   // it names, which it replaces at the end.
@@ -457,14 +461,27 @@ void SortListing(bool by_name, bool by_date, bool ascending) {
   } else if (result == WriteResult::Changed) {
     ReportPassError(listing_path, kListingChangedReport, 0);
     failure = kChanged;
-  } else if (const uint16_t code = ReplaceListing(scratch_path, listing_path, read); code == kListingChanged) {
-    ReportPassError(listing_path, kListingChangedReport, 0);
-    failure = kChanged;
-  } else if (code != 0) {
-    ReportPassError(listing_path, "cannot replace the listing with its new copy", code);
-    failure = "ERROR: Unable to replace ZUVEDEV!";
   } else {
-    TellSorted(pass.slots, sorted);
+    const std::string order = std::string(by_name ? "by name " : by_date ? "by date " : "") +
+                              (ascending ? "ascending" : "descending");
+    TellSorted(pass.slots, sorted, order);
+    // What the listing held is kept first, under the replace's hold; a
+    // change that could not be undone does not happen.
+    KeepResult kept;
+    const uint16_t code = ReplaceKeeping(scratch_path, listing_path, read, "sort", kept);
+    if (code == kNotKept) {
+      platform::dos::DeleteFile(scratch_path);
+      ReleaseScratch(claim);
+      TellNotKept(listing_path, kept.problem);
+      return;
+    }
+    if (code == kListingChanged) {
+      ReportPassError(listing_path, kListingChangedReport, 0);
+      failure = kChanged;
+    } else if (code != 0) {
+      ReportPassError(listing_path, "cannot replace the listing with its new copy", code);
+      failure = "ERROR: Unable to replace ZUVEDEV!";
+    }
   }
 
   // The old listing stands as it was; the half-made one goes. The claim

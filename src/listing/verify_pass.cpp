@@ -4,6 +4,8 @@
 #include <string_view>
 
 #include "listing/file_masks.h"
+#include "listing/keep_refusal.h"
+#include "listing/kept_replace.h"
 #include "listing/listing_format.h"
 #include "listing/listing_hold.h"
 #include "listing/listing_target.h"
@@ -223,6 +225,7 @@ void CheckListing(bool fix_sizes, bool fix_dates) {
 
   TextFile& in = ListingIn();
   TextFile& out = ListingOut();
+  ReportListingEvent(PassEventKind::PassBegun, listing_path);
   BindShared(in, listing_path);
   if (const uint16_t code = OpenForReading(in); code != 0) {
     ReportPassError(listing_path, "cannot open the listing", code);
@@ -279,10 +282,17 @@ void CheckListing(bool fix_sizes, bool fix_dates) {
   CloseListingIn();
   ReportRewrite(scratch_path, listing_path, tally);
   // The claim holds until the copy has the listing's name: let go earlier,
-  // and another pass could empty the finished copy first.
-  code = ReplaceListing(scratch_path, listing_path, read);
+  // and another pass could empty the finished copy first. What the listing
+  // held is kept first; a change that could not be undone does not happen.
+  KeepResult kept;
+  code = ReplaceKeeping(scratch_path, listing_path, read,
+                        fix_dates ? "set dates" : fix_sizes ? "verify sizes" : "purge check", kept);
   if (code != platform::dos::kOk) Erase(out);
   ReleaseScratch(claim);
+  if (code == kNotKept) {
+    TellNotKept(listing_path, kept.problem);
+    return;
+  }
   if (code == kListingChanged) {
     // Entries another copy appended, or its whole rewrite, stand.
     ReportPassError(listing_path, kListingChangedReport, 0);

@@ -54,6 +54,32 @@ std::optional<std::string> ReadWhole(const std::string& path, size_t limit, std:
   return text;
 }
 
+bool ReadInPieces(const std::string& path, const std::function<void(std::string_view)>& take,
+                  std::string& problem) {
+  problem.clear();
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.fd < 0) {
+    problem = std::strerror(errno);
+    return false;
+  }
+  struct stat info {};
+  if (::fstat(fd.fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    problem = "not a regular file";
+    return false;
+  }
+  std::string piece(256 * 1024, '\0');
+  for (;;) {
+    const ssize_t n = ::read(fd.fd, piece.data(), piece.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      problem = std::strerror(errno);
+      return false;
+    }
+    if (n == 0) return true;
+    take(std::string_view(piece.data(), static_cast<size_t>(n)));
+  }
+}
+
 bool AppendBytes(const std::string& path, std::string_view bytes, std::string& problem) {
   problem.clear();
   Fd fd(OpenForAppend(path));

@@ -3,6 +3,7 @@
 // FILE arguments name (--log, --descriptions) and the program's own folder
 // holds. Relative paths are taken from the host working directory.
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,12 @@ namespace platform::host_files {
 // `problem` ("No such file or directory", "larger than 1048576 bytes",
 // "not a regular file"), when it cannot be read whole.
 std::optional<std::string> ReadWhole(const std::string& path, size_t limit, std::string& problem);
+
+// Hands the file's bytes to `take` piece by piece, from the start to the
+// end, so that a big file is never held whole. False, with the reason, when
+// it cannot be read.
+bool ReadInPieces(const std::string& path, const std::function<void(std::string_view)>& take,
+                  std::string& problem);
 
 // Appends `bytes` to the file (created with mode 0644 when missing) in one
 // write in append mode, so that lines of several processes appending at

@@ -16,7 +16,8 @@ constexpr size_t kSmallFileLimit = 1024 * 1024;
 }  // namespace
 
 std::string Locate(std::string_view board_dos_dir) {
-  const std::string board = dos::HostPath(board_dos_dir);
+  // No start directory recorded yet: the current one, where a run starts.
+  const std::string board = dos::HostPath(board_dos_dir.empty() ? std::string_view(".") : board_dos_dir);
   if (board.empty()) return {};
   std::string folder = board;
   if (folder.back() != '/') folder += '/';

@@ -1,5 +1,6 @@
 #include "platform/console/console.h"
 #include "shell/commands.h"
+#include "shell/notices.h"
 #include "shell/program.h"
 #include "ui/bar_menu.h"
 #include "ui/popup.h"
@@ -35,6 +36,7 @@ void MainMenu() {
       case 'D': SetFileDateCommand(); break;
       default: quit_requested = true; break;
     }
+    if (!quit_requested) TellNoticesOnce();
   }
 }
 

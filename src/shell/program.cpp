@@ -1,10 +1,12 @@
 #include "shell/program.h"
 
+#include "listing/journal.h"
 #include "listing/text_file/text_file.h"
 #include "platform/console/console.h"
 #include "platform/dos/dos.h"
 #include "platform/halt.h"
 #include "shell/config_files.h"
+#include "shell/notices.h"
 #include "shell/screens.h"
 #include "ui/popup.h"
 #include "ui/program_state.h"
@@ -50,6 +52,8 @@ void RunProgram() {
   dos::SetRecordFileMode(dos::kReadWriteDenyNone);
   // Ctrl-Break never reaches the program: the terminal is in raw mode.
   ui::State().StartDir = ui::Cut(CurrentDirectoryWithDrive(), kStartDirMax);
+  listing::StartJournal(listing::JournalMode::Menu);
+  ForgetNotices();
   platform::TextColor(7);
   platform::TextBackground(0);
   platform::ClrScr();

@@ -7,8 +7,8 @@
 //                         none (ROZODEDU_GENERATIONS=off does the same)
 //   trash = off           on: an upload erased at the add prompt is moved to
 //                         .rozodedu/trash/ instead of being erased
-//   trash_days = 30       trash older than this many days is removed
-//   journal_max_kib = 1024  the journal is rotated past this size
+//   trash_days = 30       trash older than this many days is removed (0: kept)
+//   journal_max_kib = 1024  the journal becomes journal.1 past this size (0: never)
 //   archives = all        zip: FILE_ID.DIZ only from .ZIP archives
 //
 // A missing file gives the defaults. A line that cannot be read keeps the

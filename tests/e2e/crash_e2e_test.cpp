@@ -1,9 +1,12 @@
 // The real program killed (SIGKILL) at random instants of its verify, sort
 // and append passes over large listings, then the same pass run again to
 // its end: every entry must be there once and whole after the kill and
-// after the rerun. ROZODEDU_CRASH_KILLS sets the kills per pass kind (10
-// by default), ROZODEDU_CRASH_SEED the random seed; each test prints one
-// "crash-figures" line that tests/e2e/crash-soak adds up.
+// after the rerun. Generations are on, as on a board: every kept
+// generation must be whole, and a listing that changed must have its old
+// bytes kept. A Create over a big listing is killed while it keeps the
+// listing's generation. ROZODEDU_CRASH_KILLS sets the kills per pass kind
+// (10 by default), ROZODEDU_CRASH_SEED the random seed; each test prints
+// one "crash-figures" line that tests/e2e/crash-soak adds up.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -22,6 +25,7 @@
 #include <vector>
 
 #include "e2e/e2e_board.h"
+#include "e2e/generation_census.h"
 #include "e2e/listing_census.h"
 #include "e2e/tmux_session.h"
 #include "listing/listing_format.h"
@@ -151,6 +155,8 @@ struct Figures {
   int after_change = 0;   // the pass's whole result there
   int scratch_left = 0;   // a scratch file of the dead pass lay beside it
   size_t lost = 0, duplicated = 0, cut_short = 0, altered = 0, unknown = 0;
+  size_t generations_damaged = 0;  // kept generations not whole
+  size_t generations_missing = 0;  // a changed listing whose old bytes none holds
 
   void Add(const CensusCount& n) {
     lost += n.lost;
@@ -162,9 +168,10 @@ struct Figures {
   void Print(const char* kind, uint32_t seed) const {
     std::printf(
         "crash-figures kind=%s kills=%d before=%d partly=%d after=%d scratch_left=%d lost=%zu "
-        "duplicated=%zu cut_short=%zu altered=%zu unknown=%zu seed=%u\n",
+        "duplicated=%zu cut_short=%zu altered=%zu unknown=%zu generations_damaged=%zu "
+        "generations_missing=%zu seed=%u\n",
         kind, kills, before_change, partly, after_change, scratch_left, lost, duplicated, cut_short,
-        altered, unknown, seed);
+        altered, unknown, generations_damaged, generations_missing, seed);
     std::fflush(stdout);
   }
 };
@@ -193,6 +200,18 @@ dir C:\FILES\AREA\
 )") + more, true);
   }
   std::string Area(const std::string& name = "") const { return board_.root + "/drives/c/FILES/AREA/" + name; }
+
+  // Every kept generation whole; when the listing changed from `before`,
+  // one of them holds `before`.
+  void JudgeGenerations(const std::string& before, bool changed) {
+    const GenerationCensus census = TakeGenerationCensus(board_.board_dir);
+    figures_.generations_damaged += census.damaged.size();
+    for (const std::string& file : census.damaged) ADD_FAILURE() << "a kept generation is not whole: " << file;
+    if (changed && std::find(census.whole.begin(), census.whole.end(), before) == census.whole.end()) {
+      ++figures_.generations_missing;
+      ADD_FAILURE() << "the listing changed but no generation holds what it was";
+    }
+  }
   std::string Listing() const { return Area("ZUVEDEV.BBS"); }
 
   void StartProgram() {
@@ -338,12 +357,14 @@ TEST_F(CrashE2E, VerifyKilledAtRandomLosesNothing) {
              ADD_FAILURE() << "after the kill the listing is neither the old nor the new one: as old "
                            << Describe(as_old) << "; as new " << Describe(as_new);
            }
+           JudgeGenerations(old_bytes, !as_old.Clean());
          },
          [&](int) {
            const CensusCount n = CountEntries(TakeCensus(ReadHostFile(Listing())), header, new_entries);
            figures_.Add(n);
            EXPECT_TRUE(n.Clean()) << Describe(n);
            EXPECT_FALSE(std::filesystem::exists(scratch));
+           JudgeGenerations(old_bytes, true);
          });
 }
 
@@ -418,6 +439,9 @@ TEST_F(CrashE2E, SortKilledAtRandomLosesNothing) {
              ADD_FAILURE() << "after the kill the listing is neither the old nor the sorted one: "
                            << Describe(n);
            }
+           JudgeGenerations(before, now != before);
+           // The rerun starts from what the kill left.
+           before = now;
          },
          [&](int k) {
            const std::string now = ReadHostFile(Listing());
@@ -426,6 +450,7 @@ TEST_F(CrashE2E, SortKilledAtRandomLosesNothing) {
            EXPECT_TRUE(n.Clean()) << Describe(n);
            EXPECT_TRUE(now == (ascending_in(k) ? ascending : descending)) << "not in order";
            EXPECT_FALSE(std::filesystem::exists(scratch));
+           JudgeGenerations(before, now != before);
          });
 }
 
@@ -516,12 +541,77 @@ TEST_F(CrashE2E, AppendKilledAtRandomLosesNothing) {
              ++figures_.after_change;
            }
            if (std::filesystem::exists(stale_file_id)) ++figures_.scratch_left;
+           JudgeGenerations(original, new_ones > 0);
          },
          [&](int) {
            const CensusCount n = CountEntries(TakeCensus(ReadHostFile(Listing())), header, required);
            figures_.Add(n);
            EXPECT_TRUE(n.Clean()) << "after the rerun: " << Describe(n);
            EXPECT_FALSE(std::filesystem::exists(stale_file_id));
+           JudgeGenerations(original, true);
+         });
+}
+
+// ---------------------------------------------------------------------
+// Create over a listing of 20 MB: most of the pass is keeping the old
+// listing's generation, so most kills come while it is written. Each
+// cycle's listing differs, so each is kept anew.
+
+constexpr int kBigListingLines = 300000;
+
+TEST_F(CrashE2E, CreateKilledWhileKeepingTheGenerationLosesNothing) {
+  MakeAreaBoard("");
+  std::filesystem::create_directories(board_.board_dir + "/.rozodedu");
+  WriteFile(board_.board_dir + "/.rozodedu/settings", "generations = 3\n");
+  std::string big;
+  for (int i = 0; i < kBigListingLines; ++i) {
+    big += "header line " + std::to_string(i) + " " + std::string(50, '-') + "\r\n";
+  }
+  const std::vector<std::string> header(listing::NewListingHeader().begin(), listing::NewListingHeader().end());
+  const std::string created = Crlf(header);
+  const Pass create{"create",
+                    [](TmuxSession& term) {
+                      term.Type("C");
+                      PickArea(term);
+                      EXPECT_SCREEN(term, "Date Choice Menu");
+                      term.Type("F");
+                      EXPECT_SCREEN(term, "Append Existing ZUVEDEV");
+                      term.Type("C");
+                      EXPECT_SCREEN(term, "Utilize FILE_ID.DIZ");
+                    },
+                    [](TmuxSession& term) { term.Type("n"); }, "Do another? [y/n]?",
+                    [](TmuxSession& term) {
+                      term.Type("n");
+                      EXPECT_SCREEN(term, "Main Menu");
+                    }};
+  std::string before;
+  int temporaries = 0;  // left by the kills so far
+  Cycles([&](int) { return create; },
+         [&](int k) {
+           before = "cycle " + std::to_string(k) + "\r\n" + big;
+           WriteFile(Listing(), before);
+         },
+         [&](int) {
+           const std::string now = ReadHostFile(Listing());
+           if (now == before) {
+             ++figures_.before_change;
+           } else if (created.rfind(now, 0) == 0) {
+             // Emptied, or with the new header: the old bytes are kept.
+             ++figures_.after_change;
+           } else {
+             ++figures_.altered;
+             ADD_FAILURE() << "after the kill the listing is neither the old one nor a new one ("
+                           << now.size() << " bytes)";
+           }
+           const GenerationCensus census = TakeGenerationCensus(board_.board_dir);
+           if (census.temporary > temporaries) ++figures_.scratch_left;  // killed while writing it
+           temporaries = census.temporary;
+           JudgeGenerations(before, now != before);
+           before = now;
+         },
+         [&](int) {
+           EXPECT_EQ(ReadHostFile(Listing()), created);
+           JudgeGenerations(before, true);
          });
 }
 

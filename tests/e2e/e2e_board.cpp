@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <stdexcept>
 
 #include "e2e/tmux_session.h"
@@ -32,7 +33,9 @@ Board MakeBoard(const std::string& description, bool inline_text) {
 
 std::string ReadHostFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
 }
 
 void RemoveBoard(const Board& board) {

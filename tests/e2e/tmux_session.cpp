@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
@@ -122,12 +124,18 @@ bool TmuxSession::WaitFor(std::string_view text, std::chrono::milliseconds timeo
 }
 
 int TmuxSession::WaitForExit(std::chrono::milliseconds timeout) const {
-  if (!WaitFor("[exit ", timeout)) return -1;
-  std::smatch match;
-  std::string screen = Screen();
-  static const std::regex kExit(R"(\[exit (\d+)\])");
-  if (!std::regex_search(screen, match, kExit)) return -1;
-  return std::stoi(match[1]);
+  // A program killed in raw mode leaves the cursor anywhere: the line may
+  // wrap inside "[exit N]", so the rows are read as one text.
+  static const std::regex kExit(R"(\[exit\s*(\d+)\])");
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::string screen = Screen();
+    screen.erase(std::remove(screen.begin(), screen.end(), '\n'), screen.end());
+    std::smatch match;
+    if (std::regex_search(screen, match, kExit)) return std::stoi(match[1]);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return -1;
 }
 
 int TmuxSession::ProgramPid() const {

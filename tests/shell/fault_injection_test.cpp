@@ -4,14 +4,19 @@
 // at every point of its output. Each time the listing holds whole content
 // (the old listing, the complete new one, or for Create/Append the entries
 // written before the failure, each whole) and the operator is told: a
-// message with a bell, or the run-time error.
+// message with a bell, or the run-time error. Generations are on, as on a
+// board; the generation's own creates, writes, commits and renames fail in
+// turn too, and so does a full disk while it is written: then the listing
+// is not changed at all.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -21,6 +26,7 @@
 #include "platform/clock.h"
 #include "platform/console/console.h"
 #include "platform/dos/dos.h"
+#include "platform/own_folder.h"
 #include "shell_fixture.h"
 #include "support/listing_text.h"
 
@@ -31,6 +37,7 @@ using testing_support::Crlf;
 using testing_support::EntryLine;
 
 namespace dos = platform::dos;
+namespace own_folder = platform::own_folder;
 using dos::FaultOp;
 
 // The listing's texts split where entries begin: what a listing cut at an
@@ -60,6 +67,19 @@ const char* OpName(FaultOp op) {
     case FaultOp::Close: return "close";
     case FaultOp::Read: return "read";
     case FaultOp::Replace: return "replace";
+  }
+  return "?";
+}
+
+constexpr own_folder::FaultOp kKeepOps[] = {own_folder::FaultOp::Create, own_folder::FaultOp::Write,
+                                            own_folder::FaultOp::Commit, own_folder::FaultOp::Rename};
+
+const char* KeepOpName(own_folder::FaultOp op) {
+  switch (op) {
+    case own_folder::FaultOp::Create: return "create";
+    case own_folder::FaultOp::Write: return "write";
+    case own_folder::FaultOp::Commit: return "commit";
+    case own_folder::FaultOp::Rename: return "rename";
   }
   return "?";
 }
@@ -108,6 +128,7 @@ class FaultRuns : public ShellTest {
   }
   void TearDown() override {
     dos::ClearFaults();
+    own_folder::ClearFaults();
     platform::SetTodayForTests(std::nullopt);
     platform::SetConsoleBackend(nullptr);
   }
@@ -135,6 +156,7 @@ class FaultRuns : public ShellTest {
       out.keys_ran_out = true;
     }
     dos::ClearFaults();
+    own_folder::ClearFaults();
     out.runtime_line = line;
     out.fatal_box = console_.fatal_box;
     out.watched_seen = console_.watched_seen;
@@ -192,6 +214,38 @@ class FaultRuns : public ShellTest {
       if (!failed_before && HasFailure()) break;
     }
     return hits;
+  }
+
+  // The generation's operations of one kind failing in turn, each run on
+  // a board that keeps no generation yet (so that one is written): the
+  // runs the fault changed.
+  template <typename Judge>
+  int FailKeepingInTurn(const std::string& keys, own_folder::FaultOp op, const Judge& judge) {
+    int hits = 0;
+    for (int nth = 1; nth <= 6; ++nth) {
+      SCOPED_TRACE(std::string("the generation's ") + KeepOpName(op) + " numbered " + std::to_string(nth) + " fails");
+      prepare_();
+      ForgetGenerations();
+      const Outcome out = Run(keys, [&] { own_folder::InjectFault(op, nth, ENOSPC); });
+      if (judge(out)) {
+        ++hits;
+        EXPECT_EQ(KeptFiles(), std::vector<std::string>{}) << "a generation or part of one stayed";
+      }
+    }
+    return hits;
+  }
+
+  std::string Generations() const { return board_->board_dir() + "/.rozodedu/generations"; }
+  void ForgetGenerations() const { std::filesystem::remove_all(Generations()); }
+  // Every file under the generations folder, temporary ones included, but
+  // the record of the last change.
+  std::vector<std::string> KeptFiles() const {
+    std::vector<std::string> files;
+    if (!std::filesystem::exists(Generations())) return files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(Generations())) {
+      if (entry.is_regular_file() && entry.path().filename() != "last-change") files.push_back(entry.path());
+    }
+    return files;
   }
 
   WatchingConsole console_;
@@ -355,6 +409,41 @@ TEST_F(RewritingPasses, ANewCopyLeftBehindIsOverwrittenByTheNextPass) {
   }
 }
 
+// The generation of the old listing cannot be written: whichever of its
+// operations fails, or wherever the disk fills while it is written, the
+// pass changes nothing and the operator is told.
+TEST_F(RewritingPasses, NeitherPassChangesTheListingWhenItsGenerationCannotBeWritten) {
+  struct Pass {
+    const char* scratch;
+    const std::string& keys;
+  };
+  for (const Pass& pass : {Pass{"C:\\FILES\\ZUVEDEV.$$$", kVerifyKeys}, Pass{"C:\\FILES\\!@#$%^&.#@!", kSortKeys}}) {
+    SCOPED_TRACE(pass.scratch);
+    scratch_ = pass.scratch;
+    const std::string done = Reference(pass.keys);
+    auto refused = [&](const Outcome& o) {
+      if (o.listing == done && o.bells == 0) return false;
+      EXPECT_EQ(o.listing, old_) << "the listing changed though its generation was not kept";
+      EXPECT_TRUE(o.Told()) << Dump();
+      EXPECT_FALSE(o.scratch);
+      return true;
+    };
+    for (own_folder::FaultOp op : kKeepOps) {
+      EXPECT_GE(FailKeepingInTurn(pass.keys, op, refused), 1) << KeepOpName(op);
+    }
+    // The generation is the old listing and a short header: a disk that
+    // holds less refuses it.
+    const std::function<void()> plain_prepare = prepare_;
+    prepare_ = [&] {
+      plain_prepare();
+      ForgetGenerations();
+    };
+    EXPECT_EQ(FillTheDisk(pass.keys, 0, old_.size(), kDiskStep, refused),
+              static_cast<int>(old_.size() / kDiskStep) + 1);
+    prepare_ = plain_prepare;
+  }
+}
+
 // ---------------------------------------------------------------------
 // Create/Append: typed and imported descriptions, in Create and in Append
 // mode, and the automatic import of every archive.
@@ -483,6 +572,33 @@ TEST_F(BuilderRuns, AutomaticImportKeepsWholeEntriesWhateverFailsAndSaysSo) {
   // Only archives: nothing to type.
   std::remove(board_->Host("C:\\FILES\\NEW\\NEW3.TXT").c_str());
   EveryFaultInTurn("C1\rFAyy" "nn" "q", 2);
+}
+
+// Create over the listing and the first append of a pass keep the old
+// listing first; when that fails nothing at all is written. The keys serve
+// both ways: the box's key and "Do another?", or the check question (after
+// an append) and "Do another?". In Create mode OLD.ZIP is offered too: its
+// description, two empty first lines, is refused; a refusal of the Create
+// itself gives those keys to the box and to "Do another?", which ignores
+// them.
+TEST_F(BuilderRuns, NothingIsWrittenWhenTheListingCannotBeKeptFirst) {
+  std::remove(board_->Host("C:\\FILES\\NEW\\NEW3.TXT").c_str());
+  for (const std::string keys : {"C1\rFAyy" "nn" "q", "C1\rFCyy" "\r\rx" "nn" "q"}) {
+    SCOPED_TRACE(keys);
+    const std::vector<std::string> pieces = Reference(keys, 2);
+    std::string whole;
+    for (const std::string& piece : pieces) whole += piece;
+    auto refused = [&](const Outcome& o) {
+      EXPECT_FALSE(o.keys_ran_out) << Dump();
+      if (o.listing == whole && !o.Told()) return false;
+      EXPECT_EQ(o.listing, old_) << "written though the listing was not kept first";
+      EXPECT_TRUE(o.Told()) << Dump();
+      return true;
+    };
+    for (own_folder::FaultOp op : kKeepOps) {
+      EXPECT_GE(FailKeepingInTurn(keys, op, refused), 1) << KeepOpName(op);
+    }
+  }
 }
 
 // A board node holding the listing open for reading and writing in

@@ -44,10 +44,25 @@ struct AddOptions {
   std::optional<GivenDescriptions> descriptions;
 };
 
+struct HistoryOptions {
+  uint32_t limit = 10;  // the newest events shown per area
+};
+
+struct UndoOptions {
+  std::optional<uint32_t> to;  // a generation's id; none: the newest that differs
+  bool force = false;
+  bool dry_run = false;
+};
+
 // Exit code 2 when an area record cannot be read.
 int AreasCommand(Output& output);
 int VerifyCommand(Output& output, const std::vector<ChosenArea>& areas, const VerifyOptions& options);
 int SortCommand(Output& output, const std::vector<ChosenArea>& areas, const SortOptions& options);
 int AddCommand(Output& output, const std::vector<ChosenArea>& areas, const AddOptions& options);
+// Reads only; 1 when something on record cannot be read.
+int HistoryCommand(Output& output, const std::vector<ChosenArea>& areas, const HistoryOptions& options);
+// One area; 1 when refused, the generation is damaged or nothing is to be
+// undone, 2 when more than one area is chosen.
+int UndoCommand(Output& output, const std::vector<ChosenArea>& areas, const UndoOptions& options);
 
 }  // namespace shell::cli

@@ -19,6 +19,7 @@
 #include "shell/cli/board_config.h"
 #include "shell/cli/cli_commands.h"
 #include "shell/cli/export_command.h"
+#include "shell/cli/journal_run.h"
 #include "shell/program.h"
 #include "ui/program_state.h"
 #include "ui/text_helpers.h"
@@ -62,6 +63,8 @@ struct Parsed {
   AddOptions add;
   ExportOptions exporting;
   std::string format = "text";
+  HistoryOptions history;
+  UndoOptions undo;
 };
 
 // The command line could not be used; nothing has been looked at yet.
@@ -240,6 +243,9 @@ std::optional<Usage> CheckOptions(const CLI::App* command, Parsed& parsed) {
   if (parsed.exporting.new_days && (*parsed.exporting.new_days < 0 || *parsed.exporting.new_days > kMaxNewDays)) {
     return Usage{"--new-days takes a number of days from 0 to " + std::to_string(kMaxNewDays), help};
   }
+  if (Given(command, "--to") && parsed.undo.to == 0u) {
+    return Usage{"--to takes the id of a generation, as history shows it", help};
+  }
   if (std::optional<Usage> bad = CheckMasks(parsed, help)) return bad;
   if (parsed.default_description &&
       ui::TrimBlanks(platform::LocaleTextToCp437(*parsed.default_description)).empty()) {
@@ -337,6 +343,17 @@ int RunCli(const std::vector<std::string>& args, CliIo& io) {
   export_list->add_option("--output", parsed.exporting.output, "The file to write, replaced whole")
       ->type_name("FILE");
 
+  CLI::App* history =
+      AddCommandTo(app, "history", "What is on record: events, generations, trash", true, parsed);
+  history->add_option("--limit", parsed.history.limit, "The newest N events of each area (10)")->type_name("N");
+  AddOutputOptions(history, parsed);
+
+  CLI::App* undo = AddCommandTo(app, "undo", "Put a kept generation of a listing back", true, parsed);
+  undo->add_option("--to", parsed.undo.to, "The generation history shows as ID")->type_name("ID");
+  undo->add_flag("--force", parsed.undo.force, "Even over a listing changed since");
+  undo->add_flag("--dry-run", parsed.undo.dry_run, "Show what would come back, change nothing");
+  AddOutputOptions(undo, parsed);
+
   std::vector<const char*> argv;
   for (const std::string& arg : args) argv.push_back(arg.c_str());
   try {
@@ -377,6 +394,7 @@ int RunCli(const std::vector<std::string>& args, CliIo& io) {
   output.options.verbosity = parsed.quiet ? Verbosity::Quiet : parsed.verbose ? Verbosity::Verbose : Verbosity::Normal;
   output.options.json = parsed.json;
   output.options.log_path = parsed.log_path;
+  const JournalRun journal_run(io);
   if (command == areas) return AreasCommand(output);
 
   std::string choice_problem;
@@ -385,6 +403,8 @@ int RunCli(const std::vector<std::string>& args, CliIo& io) {
     io.err << "rozodedu: " << choice_problem << '\n';
     return 2;
   }
+  if (command == history) return HistoryCommand(output, *areas_chosen, parsed.history);
+  if (command == undo) return UndoCommand(output, *areas_chosen, parsed.undo);
   if (command == verify) return VerifyCommand(output, *areas_chosen, parsed.verify);
   if (command == sort) return SortCommand(output, *areas_chosen, parsed.sort);
   if (command == export_list) {

@@ -138,6 +138,16 @@ std::string Counts(const Report& report, Outcome outcome) {
   const std::string& command = report.output.command;
   std::string counts;
   if (outcome == Outcome::NoListing || outcome == Outcome::DirectoryMissing) return counts;
+  if (command == "undo") {
+    if (outcome == Outcome::Failed) return "the listing was not changed";
+    counts = area.generation_told + (report.dry_run ? " would come back: " : " put back: ") +
+             Counted(area.restored, "entry restored", "entries restored") + ", " + std::to_string(area.removed) +
+             " removed, " + std::to_string(area.reverted) + " reverted";
+    if (area.order_restored) counts += ", the entries' order restored";
+    if (area.header_restored) counts += ", the header restored";
+    if (area.kept_as != 0) counts += "; the listing it replaced is generation " + std::to_string(area.kept_as);
+    return counts;
+  }
   if (command == "verify") {
     if (outcome == Outcome::Failed) return "the listing was not changed";
     Count(counts, Counted(area.checked, "entry checked", "entries checked"));
@@ -198,6 +208,17 @@ std::string SummaryJson(const Report& report, Outcome outcome) {
   const std::string& command = report.output.command;
   JsonObject json = Event(report, "area");
   json.Utf8("outcome", OutcomeToken(outcome)).Text("listing", area.listing).Bool("dry_run", report.dry_run);
+  if (command == "undo") {
+    json.Number("generation", area.generation).Number("restored", area.restored);
+    json.Number("removed", area.removed).Number("reverted", area.reverted);
+    json.Bool("order_restored", area.order_restored).Bool("header_restored", area.header_restored);
+    if (area.kept_as != 0) {
+      json.Number("kept_as", area.kept_as);
+    } else {
+      json.Null("kept_as");
+    }
+    return json.Json();
+  }
   if (command == "verify") {
     json.Number("checked", area.checked).Number("purged", area.purged).Number("missing", area.missing);
     json.Number("sizes", area.sizes).Number("dates", area.dates).Number("excluded", area.excluded);
@@ -354,6 +375,25 @@ void TellEvent(Report& report, const listing::PassEvent& event) {
       area.rewrite_known = true;
       area.rewritten = event.changed;
       break;
+    case PassEventKind::EntryRestored:
+      ++area.restored;
+      AddFileLine(report, LineKind::Change, "RESTORED", "restored", name);
+      break;
+    case PassEventKind::EntryRemoved:
+      ++area.removed;
+      AddFileLine(report, LineKind::Change, "REMOVED", "removed", name);
+      break;
+    case PassEventKind::EntryReverted:
+      ++area.reverted;
+      AddFileLine(report, LineKind::Change, "REVERTED", "reverted", name);
+      break;
+    case PassEventKind::PassBegun:
+    case PassEventKind::ListingChanged:
+    case PassEventKind::ListingCreated:
+    case PassEventKind::ListingAppended:
+    case PassEventKind::UploadErased:
+    case PassEventKind::UndoDone:
+      break;  // for the journal
     case PassEventKind::Error:
       if (area.error.empty()) {
         std::string what(event.detail);

@@ -61,6 +61,12 @@ struct AreaTally {
   PassedOver passed_over = PassedOver::No;
   std::string error_file;  // the first failure: the file it is about
   std::string error;       // and what failed; empty: none
+  // undo: what comes back, told by the undo command before the area ends.
+  uint32_t restored = 0, removed = 0, reverted = 0;
+  uint32_t generation = 0;  // the generation put back
+  uint32_t kept_as = 0;     // the generation now holding the listing it replaced
+  std::string generation_told;  // "generation 7 of TIME (kept before sort, 3 entries)"
+  bool order_restored = false, header_restored = false;
 };
 
 struct Report {

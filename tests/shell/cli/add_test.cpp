@@ -143,23 +143,34 @@ TEST_F(CliAddTest, AMissingDownloadDirectoryIsReportedAndNotCreated) {
 
 // The disk full: the write that fails is the listing's, and it is told as
 // such. The description itself needs no room on the disk (it is taken in
-// memory), so it is never reported as missing.
+// memory), so it is never reported as missing. With generations on, the
+// first write is the old listing's generation: it fails and nothing is
+// appended.
 TEST_F(CliAddTest, ADiskFullIsToldAsAWriteFailureNotAsAMissingDescription) {
-  MakeBoard(kBoard);
-  const std::string old_listing = board_->Read(kOldListing);
-  rlimit saved{};
-  getrlimit(RLIMIT_FSIZE, &saved);
-  auto old_handler = signal(SIGXFSZ, SIG_IGN);
-  rlimit full{1, saved.rlim_max};
-  setrlimit(RLIMIT_FSIZE, &full);
-  CliRun run = Cli({"add", "2"});
-  setrlimit(RLIMIT_FSIZE, &saved);
-  signal(SIGXFSZ, old_handler);
-  EXPECT_EQ(run.out.find("FILE_ID.DIZ"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("ERROR 2 "), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("disk write error"), std::string::npos) << run.out;
-  EXPECT_EQ(run.code, 1);
-  EXPECT_EQ(board_->Read(kOldListing), old_listing);
+  struct Case {
+    bool generations;
+    const char* says;
+  };
+  for (const Case& c : {Case{false, "disk write error"}, Case{true, "cannot keep a generation: "}}) {
+    SCOPED_TRACE(c.says);
+    MakeBoard(kBoard);
+    const std::string old_listing = board_->Read(kOldListing);
+    if (!c.generations) setenv("ROZODEDU_GENERATIONS", "off", 1);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    auto old_handler = signal(SIGXFSZ, SIG_IGN);
+    rlimit full{1, saved.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &full);
+    CliRun run = Cli({"add", "2"});
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, old_handler);
+    unsetenv("ROZODEDU_GENERATIONS");
+    EXPECT_EQ(run.out.find("FILE_ID.DIZ"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("ERROR 2 "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(c.says), std::string::npos) << run.out;
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(board_->Read(kOldListing), old_listing);
+  }
 }
 
 // Archives that cannot give their description say why on the command line.
