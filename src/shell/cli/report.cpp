@@ -29,13 +29,21 @@ JsonObject Event(const Report& report, std::string_view event) {
   return object;
 }
 
+// Detail lines reach no output but --verbose: held for nothing, 50,000
+// files' worth would be megabytes.
+bool Kept(const Report& report, LineKind kind) {
+  return kind != LineKind::Detail || report.output.options.verbosity == Verbosity::Verbose;
+}
+
 void Add(Report& report, LineKind kind, std::string_view word, std::string_view rest, const JsonObject& json) {
+  if (!Kept(report, kind)) return;
   report.area.lines.push_back({kind, Head(report, word) + std::string(rest), json.Json()});
 }
 
 // A file's event: its word, its name and what follows in the text.
 void AddFileLine(Report& report, LineKind kind, std::string_view word, std::string_view event,
                  std::string_view name, std::string_view rest = {}) {
+  if (!Kept(report, kind)) return;
   JsonObject json = Event(report, event);
   json.Text("file", name);
   Add(report, kind, word, std::string(name) + std::string(rest), json);
