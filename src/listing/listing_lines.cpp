@@ -29,7 +29,7 @@ uint16_t ReadListingLines(std::string_view path, const ListingLineSink& sink) {
     bool at_end = false;
     if (uint16_t code = AtEnd(file, at_end)) return code;
     if (at_end) return 0;
-    if (uint16_t code = ReadLine(file, line)) return code;
+    if (uint16_t code = ReadLine(file, line, kLongestLineGiven)) return code;
     if (IsEntryLine(line)) {
       entry_above = true;
       sink(LineKind::Entry, line);

@@ -450,16 +450,21 @@ TEST_F(CliExportTest, ListingsThatAreNotWellMadeAreStillExported) {
     std::string what;
     std::string listing;
     std::vector<std::string> json_has;  // in this order
+    std::vector<std::string> text_has = {};
   };
   const std::vector<Case> cases = {
       {"CR line ends", a + "\r" + b + "\r",
        {"{\"name\":\"A.ZIP\",\"size\":1,\"date\":\"1999-01-01\",\"description\":[\"First\"]},\n"
         "{\"name\":\"B.ZIP\",\"size\":2,\"date\":\"1999-01-02\",\"description\":[\"Second\"]}],\"files\":"}},
-      {"LF line ends", a + "\n" + b + "\n", {"{\"name\":\"A.ZIP\",\"size\":1,\"date\":\"1999-01-01\""}},
+      {"LF line ends", a + "\n" + b + "\n",
+       {"{\"name\":\"A.ZIP\",\"size\":1,\"date\":\"1999-01-01\",\"description\":[\"First\"]},\n"
+        "{\"name\":\"B.ZIP\",\"size\":2,\"date\":\"1999-01-02\",\"description\":[\"Second\"]}],\"files\":"},
+       {a + "\r\n" + b + "\r\n"}},
       {"a 300-character description, then an entry",
        EntryLine("LONG.TXT", "0,005", "06-30-97", long_text) + "\r\n" + b + "\r\n",
-       {"{\"name\":\"LONG.TXT\",\"size\":5,\"date\":\"1997-06-30\",\"description\":[\"" + std::string(222, 'L'),
-        "{\"name\":\"B.ZIP\",\"size\":2,\"date\":\"1999-01-02\",\"description\":[\"Second\"]}],\"files\":"}},
+       {"{\"name\":\"LONG.TXT\",\"size\":5,\"date\":\"1997-06-30\",\"description\":[\"" + long_text + "\"]}",
+        "{\"name\":\"B.ZIP\",\"size\":2,\"date\":\"1999-01-02\",\"description\":[\"Second\"]}],\"files\":"},
+       {EntryLine("LONG.TXT", "0,005", "06-30-97", long_text) + "\r\n"}},
       {"1Ah ends the listing", a + "\r\n\x1A" + b + "\r\n",
        {"{\"name\":\"A.ZIP\",\"size\":1,\"date\":\"1999-01-01\",\"description\":[\"First\"]}],\"files\":"}},
       {"control bytes", EntryLine("CTL.ZIP", "0,009", "01-01-99", controls) + "\r\n",
@@ -477,6 +482,7 @@ TEST_F(CliExportTest, ListingsThatAreNotWellMadeAreStillExported) {
       if (std::string(format) == "text") {
         // Every entry line read goes out as it was read.
         EXPECT_NE(run.out.find(c.listing.substr(0, 32)), std::string::npos) << c.what;
+        for (const std::string& part : c.text_has) EXPECT_NE(run.out.find(part), std::string::npos) << c.what;
       } else if (std::string(format) == "html") {
         EXPECT_EQ(run.out.find('\x1B'), std::string::npos) << c.what;
         EXPECT_EQ(run.out.substr(run.out.size() - 8), "</html>\n") << c.what;
