@@ -580,7 +580,7 @@ struct ListingMaker {
       bytes += lines[i];
       const bool last = i + 1 == lines.size();
       if (last && Chance(20)) break;  // no final line end
-      bytes += Chance(5) ? "\r" : "\r\n";
+      bytes += Chance(5) ? "\r" : Chance(5) ? "\n" : "\r\n";
     }
     if (Chance(10) && !bytes.empty()) {
       const size_t at = Pick(bytes.size());
@@ -604,6 +604,39 @@ TEST_F(SortPass, WritesWhatTheLiteralProcedureWritesOnGeneratedListings) {
       listing::SortListing(by_name, !by_name, ascending);
       ASSERT_EQ(board_.Read(kListing), expected);
     }
+  }
+}
+
+// A listing too big to hold its early entries in memory has each entry
+// read again from its offset: the same bytes as the literal procedure,
+// long lines and every kind of line end included.
+TEST_F(SortPass, ABigListingReadBackByOffsetWritesWhatTheLiteralProcedureWrites) {
+  std::mt19937 rng(14);
+  std::vector<std::string> entries;
+  for (int i = 0; i < 60; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "E%05u.ZIP", static_cast<unsigned>(rng() % 100000));
+    char date[9];
+    std::snprintf(date, sizeof date, "%02u-%02u-%02u", static_cast<unsigned>(1 + rng() % 12),
+                  static_cast<unsigned>(1 + rng() % 28), static_cast<unsigned>(rng() % 3));
+    const char* end = i % 3 == 0 ? "\n" : i % 3 == 1 ? "\r" : "\r\n";
+    std::string entry = EntryLine(name, "1,000", date, std::string(rng() % 400, 'd')) + end;
+    entry += "\x02" + std::string(40000 + rng() % 80000, static_cast<char>('a' + i % 26)) + end;
+    if (i % 4 == 0) entry += std::string(end) + "\x02short" + end;  // a blank line, then one more
+    entries.push_back(entry);
+  }
+  const std::string bytes = "header\n\r\n" + [&] {
+    std::string all;
+    for (const auto& e : entries) all += e;
+    return all;
+  }() + "\x1A" + "tail";
+  ASSERT_GT(bytes.size(), 4u * 1024 * 1024);
+  for (const auto& [by_name, ascending] : {std::pair{true, true}, std::pair{false, false}}) {
+    SCOPED_TRACE(by_name ? "by name ascending" : "by date descending");
+    const std::string expected = Reference(bytes, by_name, ascending);
+    board_.Write(kListing, bytes);
+    listing::SortListing(by_name, !by_name, ascending);
+    ASSERT_EQ(board_.Read(kListing) == expected, true);
   }
 }
 
