@@ -1,9 +1,10 @@
 // The line layer on a fuzzed file: every line read through both bindings,
 // with transfer buffers of several sizes so that line ends fall across
-// refills, compared with an independent reading of the line rules; each
-// line through IsEntryLine, DateKey and ParseInteger; and one line
-// appended to a copy, which must land over the first 1Ah of the last
-// 128-byte block (or at the end) with nothing of the old tail left.
+// refills, compared with an independent reading of the line rules, as
+// heads of 255 and 80 characters and whole (a head and its rest copied);
+// each line through IsEntryLine, DateKey and ParseInteger; and one line
+// appended to a copy, which must land over the file's first 1Ah (or at
+// the end), on a line of its own, with nothing of the old tail left.
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -105,6 +106,31 @@ void ReadAll(std::string_view input, bool shared, size_t buffer_size, size_t cap
   }
 }
 
+// Every line whole, as the rewriting passes copy them: its head, then its
+// rest copied to a file after it.
+void CopyWhole(std::string_view input, size_t buffer_size) {
+  auto& board = fuzz_support::Board(kBoard);
+  listing::TextFile in, out;
+  listing::BindPlain(in, kFile);
+  listing::BindPlain(out, kCopy);
+  if (buffer_size != 0) in.buffer.assign(buffer_size, 0);
+  Check(listing::OpenForReading(in) == 0 && listing::CreateForWriting(out) == 0, "the copy does not open");
+  std::string head;
+  for (bool at_end = false; listing::AtEnd(in, at_end) == 0 && !at_end;) {
+    Check(listing::ReadLineHead(in, head, 255) == 0, "ReadLineHead failed");
+    Check(head.size() <= 255, "a head longer than its capacity");
+    Check(listing::WriteText(out, head) == 0 && listing::CopyLineRest(in, out) == 0 &&
+              listing::WriteText(out, "\r\n") == 0,
+          "copying a line failed");
+  }
+  Check(listing::Close(out) == 0, "closing the copy failed");
+  listing::Close(in);
+  const std::string expected = fuzz_support::CrlfLines(fuzz_support::ReferenceLines(input, std::string::npos));
+  const std::string got = fuzz_support::ReadHostFile(board.Host(kCopy));
+  Check(got == expected, "lines copied whole are not the file's lines",
+        "buffer " + std::to_string(buffer_size) + "\ngot " + Escaped(got) + "\nwanted " + Escaped(expected));
+}
+
 void AppendToCopy(std::string_view input, bool shared, size_t buffer_size) {
   auto& board = fuzz_support::Board(kBoard);
   const std::string host = board.Host(kCopy);
@@ -120,13 +146,10 @@ void AppendToCopy(std::string_view input, bool shared, size_t buffer_size) {
   Check(listing::WriteLine(file, kAppended) == 0, "appending a line failed");
   Check(listing::Close(file) == 0, "closing the appended copy failed");
 
-  size_t point = input.size();
-  if (!input.empty()) {
-    const size_t block = (input.size() - 1) & ~size_t{127};
-    const size_t mark = input.find('\x1A', block);
-    if (mark != std::string_view::npos) point = mark;
-  }
-  const std::string expected = std::string(input.substr(0, point)) + kAppended + "\r\n";
+  const size_t mark = input.find('\x1A');
+  const size_t point = mark == std::string_view::npos ? input.size() : mark;
+  const bool ended = point == 0 || input[point - 1] == '\r' || input[point - 1] == '\n';
+  const std::string expected = std::string(input.substr(0, point)) + (ended ? "" : "\r\n") + kAppended + "\r\n";
   const std::string got = fuzz_support::ReadHostFile(host);
   Check(got == expected, "the appended line is not at the append point",
         "got " + Escaped(got.substr(point > 20 ? point - 20 : 0)) + "\nwanted " +
@@ -146,6 +169,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ReadAll(input, buffer_size % 2 == 0, buffer_size, 255);
   }
   ReadAll(input, true, 7, 80);
+  CopyWhole(input, 0);
+  CopyWhole(input, 3);
   AppendToCopy(input, true, 0);
   AppendToCopy(input, false, 5);
   return 0;

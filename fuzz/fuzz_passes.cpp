@@ -4,7 +4,7 @@
 // ascending), the second answers the purge questions bit by bit; the rest
 // is the listing. After each pass: no scratch file or other file left
 // behind, no descriptor kept, no key asked for, the listing still a listing
-// (CR LF lines of at most 255 characters), and its content what the pass
+// (every line ended by CR LF, none cut), and its content what the pass
 // promises: the verify keeps every line but the purged entries, rewrites
 // only the columns it owns and is a fixed point the second time; the sort
 // keeps the header and every entry whole, orders them by the key, and
@@ -88,7 +88,7 @@ std::string Name(const std::string& entry_line) {
 }
 
 // The listing's lines, requiring the form every pass writes: each line
-// ends in CR LF, holds no CR or 1Ah, and has at most 255 characters.
+// ends in CR LF and holds no CR, LF or 1Ah.
 Lines WrittenLines(const std::string& bytes, const char* pass) {
   Lines lines;
   size_t at = 0;
@@ -96,9 +96,8 @@ Lines WrittenLines(const std::string& bytes, const char* pass) {
     const size_t end = bytes.find("\r\n", at);
     Check(end != std::string::npos, pass, "the listing does not end with a whole line: " + Escaped(bytes.substr(at)));
     std::string line = bytes.substr(at, end - at);
-    Check(line.find_first_of(std::string_view("\r\x1A", 2)) == std::string::npos, pass,
-          "a CR or 1Ah inside a written line: " + Escaped(line));
-    Check(line.size() <= 255, pass, "a written line longer than 255 characters");
+    Check(line.find_first_of(std::string_view("\r\n\x1A", 3)) == std::string::npos, pass,
+          "a CR, LF or 1Ah inside a written line: " + Escaped(line));
     lines.push_back(std::move(line));
     at = end + 2;
   }
@@ -164,7 +163,7 @@ class Pass {
 // ---- verify ---------------------------------------------------------------
 
 void CheckVerified(const std::string& listing_bytes, const Run& run, const Options& o) {
-  const Lines in = fuzz_support::ReferenceLines(listing_bytes, 255);
+  const Lines in = fuzz_support::ReferenceLines(listing_bytes, std::string::npos);
   const Lines out = WrittenLines(run.listing, "verify");
   const auto files = AreaFiles(listing_bytes.size());
   size_t q = 0;
@@ -234,7 +233,7 @@ void Verify(const std::string& listing_bytes, const Options& o) {
   // only an entry for the listing itself may take the new listing's size.
   const Run second = pass.Go(first.listing, "verify again", body, true);
   bool lists_itself = false;
-  for (const std::string& line : fuzz_support::ReferenceLines(first.listing, 255)) {
+  for (const std::string& line : fuzz_support::ReferenceLines(first.listing, std::string::npos)) {
     lists_itself = lists_itself || (listing::IsEntryLine(line) && Upper(Name(line)) == "ZUVEDEV.BBS");
   }
   Check(second.listing == first.listing || (o.fix_sizes && lists_itself),
@@ -311,7 +310,7 @@ void Sort(const std::string& listing_bytes, const Options& o) {
   const auto body = [&] { listing::SortListing(o.by_name, !o.by_name, o.ascending); };
   const Run first = pass.Go(listing_bytes, "sort", body);
   Check(first.asked.empty(), "sort: the sort asked a question");
-  CheckSorted(fuzz_support::ReferenceLines(listing_bytes, 255), first, o);
+  CheckSorted(fuzz_support::ReferenceLines(listing_bytes, std::string::npos), first, o);
   // Byte for byte what the sort procedure as written gives, equal keys
   // included, done literally on a copy elsewhere on the board.
   auto& board = fuzz_support::Board(kBoard);

@@ -79,11 +79,13 @@ std::vector<std::string> ReferenceLines(std::string_view bytes, size_t capacity)
   size_t i = 0;
   while (i < bytes.size() && bytes[i] != '\x1A') {
     const size_t start = i;
-    while (i < bytes.size() && bytes[i] != '\r' && bytes[i] != '\x1A') ++i;
+    while (i < bytes.size() && bytes[i] != '\r' && bytes[i] != '\n' && bytes[i] != '\x1A') ++i;
     lines.emplace_back(bytes.substr(start, std::min(capacity, i - start)));
     if (i < bytes.size() && bytes[i] == '\r') {
       ++i;
       if (i < bytes.size() && bytes[i] == '\n') ++i;
+    } else if (i < bytes.size() && bytes[i] == '\n') {
+      ++i;
     }
   }
   return lines;

@@ -28,9 +28,9 @@ std::vector<std::string> HostDirectory(const std::string& host_dir);
 // Open descriptors of this process: a pass must give back all it took.
 size_t OpenDescriptors();
 
-// The lines a reader of a listing gets from these bytes: CR ends a line
-// and an LF right after it belongs to the end, a lone LF is a character,
-// 1Ah ends the file, and each line keeps at most `capacity` characters.
+// The lines a reader of a listing gets from these bytes: CR, CR LF and a
+// lone LF each end a line, 1Ah ends the file, and each line keeps at most
+// `capacity` characters (std::string::npos: whole lines).
 std::vector<std::string> ReferenceLines(std::string_view bytes, size_t capacity);
 // The bytes of lines as the line layer writes them.
 std::string CrlfLines(const std::vector<std::string>& lines);
