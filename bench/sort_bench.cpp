@@ -6,7 +6,13 @@
 //
 //   sort_bench [entries [runs]]   (default 2800 and 15; the listing lies
 //                                  in a fresh directory under $TMPDIR or /tmp)
+//   sort_bench big [entries [kib]] (default 2800 entries of about 37.5 KiB,
+//                                  about 105 MB in random order: the pass's
+//                                  peak memory and time in a child process,
+//                                  by name and by date, best of 3)
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -135,9 +141,144 @@ void SortLiterally(bool by_name, bool ascending) {
   platform::dos::RenameFile("C:\\!@#$%^&.#@!", "C:\\ZUVEDEV.BBS");
 }
 
+// ---- big listings: memory ------------------------------------------------
+
+struct BigListing {
+  std::string header;
+  std::vector<std::string> groups;  // each entry with its lines, in file order
+  std::vector<sort_reference::Slot> slots;
+};
+
+// Entries of about `kib` KiB each: the entry line and continuation lines
+// of 60 to 240 characters, one entry in ten with a line of 20,000.
+BigListing MakeBigListing(int entries, int kib) {
+  std::mt19937 rng(105);
+  BigListing big;
+  for (const auto& header : listing::NewListingHeader()) big.header += header + "\r\n";
+  for (int i = 0; i < entries; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "F%07u.ZIP", static_cast<unsigned>(rng() % 10000000));
+    char date[9];
+    std::snprintf(date, sizeof date, "%02u-%02u-%02u", static_cast<unsigned>(1 + rng() % 12),
+                  static_cast<unsigned>(1 + rng() % 28), static_cast<unsigned>(rng() % 100));
+    std::string group = listing::EntryHead(name, static_cast<int32_t>(rng() % 5000000));
+    group.replace(23, 8, date);
+    group += "A big entry of the benchmark listing, number " + std::to_string(i) + "\r\n";
+    if (i % 10 == 0) group += "\x02" + std::string(20000, 'w') + "\r\n";
+    while (group.size() < static_cast<size_t>(kib) * 1024) {
+      group += "\x02" + std::string(60 + rng() % 180, static_cast<char>('a' + rng() % 26)) + "\r\n";
+    }
+    sort_reference::Slot slot;
+    slot.name = name;
+    slot.date_key = listing::DateKey(date);
+    slot.line_number = static_cast<uint32_t>(i + 1);
+    big.slots.push_back(slot);
+    big.groups.push_back(std::move(group));
+  }
+  return big;
+}
+
+// What the literal procedure writes, the table sorted by its own Shell
+// sort and the entries put together in memory (reading them back the
+// literal way would take hours at this size).
+std::string Expected(const BigListing& big, bool by_name) {
+  std::vector<sort_reference::Slot> table(big.slots.size() + 1);
+  for (size_t i = 0; i < big.slots.size(); ++i) table[i + 1] = big.slots[i];
+  sort_reference::ShellSort(table, static_cast<uint32_t>(big.slots.size()), by_name, !by_name, true);
+  std::string bytes = big.header;
+  for (size_t i = 1; i < table.size(); ++i) bytes += big.groups[table[i].line_number - 1];
+  return bytes;
+}
+
+struct ChildRun {
+  double seconds = 0;
+  long maxrss_kib = 0;
+  bool ok = false;
+};
+
+// The pass alone in a fresh process (this program again, in its child
+// mode): its peak resident memory is the pass's, not the benchmark's.
+ChildRun SortInChild(bool by_name, const fs::path& root) {
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    const std::string order = by_name ? "name" : "date";
+    const std::string dir = root.string();
+    execl(self.c_str(), self.c_str(), "child", order.c_str(), dir.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  ChildRun run;
+  run.seconds = Seconds(start);
+  run.maxrss_kib = std::atol(ReadHost(root / "hwm.txt").c_str());
+  run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && run.maxrss_kib > 0;
+  return run;
+}
+
+int BigMain(int entries, int kib, const fs::path& root) {
+  const fs::path listing_path = root / "ZUVEDEV.BBS";
+  const BigListing big = MakeBigListing(entries, kib);
+  std::string original = big.header;
+  for (const auto& g : big.groups) original += g;
+  std::printf("big listing: %d entries, %zu bytes, random order; best of 3, each in a child process\n", entries,
+              original.size());
+  bool all_same = true;
+  for (const bool by_name : {true, false}) {
+    ChildRun best;
+    best.seconds = 1e30;
+    double copy = 1e30;
+    for (int r = 0; r < 3; ++r) {
+      WriteHost(listing_path, original);
+      ChildRun run = SortInChild(by_name, root);
+      if (!run.ok) std::abort();
+      if (run.seconds < best.seconds) best.seconds = run.seconds;
+      best.maxrss_kib = std::max(best.maxrss_kib, run.maxrss_kib);
+      if (r == 0) all_same = all_same && ReadHost(listing_path) == Expected(big, by_name);
+      WriteHost(listing_path, original);
+      const auto t = std::chrono::steady_clock::now();
+      RawCopy(listing_path, root / "RAW.$$$");
+      copy = std::min(copy, Seconds(t));
+    }
+    std::printf("by %s: pass %.2f s, raw copy %.2f s (%.1fx), peak memory %.1f MB (highest of 3)\n",
+                by_name ? "name" : "date", best.seconds, copy, best.seconds / copy, best.maxrss_kib / 1024.0);
+  }
+  std::printf("output %s the literal procedure's\n", all_same ? "byte for byte equal to" : "DIFFERS from");
+  return all_same ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The child of the big mode: one sort of C:\ZUVEDEV.BBS in `dir`.
+  if (argc == 4 && std::string(argv[1]) == "child") {
+    setenv("ROZODEDU_DRIVES", (std::string("C=") + argv[3]).c_str(), 1);
+    if (::chdir(argv[3]) != 0) return 1;
+    platform::dos::ResetDos();
+    QuietConsole console;
+    platform::SetConsoleBackend(&console);
+    platform::ResetConsole();
+    ui::ResetState();
+    ui::State().CurrentAreaPath = "C:\\";
+    ui::State().ListingName = "ZUVEDEV.BBS";
+    const bool by_name = std::string(argv[2]) == "name";
+    listing::SortListing(by_name, !by_name, true);
+    platform::SetConsoleBackend(nullptr);
+    // The peak of this process image alone (the fork it came from held the
+    // benchmark's copies of the listing until the exec).
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.rfind("VmHWM:", 0) == 0) std::ofstream(std::string(argv[3]) + "/hwm.txt") << line.substr(6);
+    }
+    return 0;
+  }
+  const bool big = argc > 1 && std::string(argv[1]) == "big";
+  if (big) {
+    --argc;
+    ++argv;
+  }
   const int entries = argc > 1 ? std::atoi(argv[1]) : 2800;
   const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 15;
   const int literal_runs = std::max(1, std::min(runs, 3));
@@ -155,6 +296,14 @@ int main(int argc, char** argv) {
   ui::ResetState();
   ui::State().CurrentAreaPath = "C:\\";
   ui::State().ListingName = "ZUVEDEV.BBS";
+  if (big) {
+    const int status = BigMain(argc > 1 ? std::atoi(argv[1]) : 2800, argc > 2 ? std::atoi(argv[2]) : 37, root);
+    platform::SetConsoleBackend(nullptr);
+    if (::chdir("/") != 0) return 1;
+    std::error_code ec;
+    fs::remove_all(root, ec);
+    return status;
+  }
 
   const fs::path listing_path = root / "ZUVEDEV.BBS";
   const std::string original = MakeListing(entries);
