@@ -20,7 +20,8 @@ constexpr uint8_t kLf = 0x0A;
 constexpr uint8_t kEndOfFile = 0x1A;
 constexpr std::string_view kCrLf = "\r\n";
 
-bool EndsText(uint8_t b) { return b == kCr || b == kLf || b == kEndOfFile; }
+// A lambda, not a function: find_if then has it inlined.
+constexpr auto kEndsText = [](uint8_t b) { return b == kCr || b == kLf || b == kEndOfFile; };
 
 // Makes sure a byte is waiting unless the file is at its end.
 uint16_t Refill(TextFile& file) {
@@ -88,7 +89,7 @@ uint16_t TakeLine(TextFile& file, size_t limit, Take take) {
     if (file.position >= file.end) return TakeLineEnd(file);  // the true end of the file
     const uint8_t* begin = file.buffer.data() + file.position;
     const uint8_t* stop = file.buffer.data() + file.end;
-    const uint8_t* mark = std::find_if(begin, stop, EndsText);
+    const uint8_t* mark = std::find_if(begin, stop, kEndsText);
     const size_t run = static_cast<size_t>(mark - begin);
     const size_t room = limit - taken;
     if (run > room) {
