@@ -180,6 +180,7 @@ struct LineCopier {
     uint16_t code = WriteText(out, head);
     if (code == 0) code = CopyLineRest(in, out);
     if (code == 0) code = WriteText(out, "\r\n");
+    if (code == 0) CountLineEnd(tally, in);
     Keep(code);
   }
   // A whole line (or lines joined by CR LF) read before.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "listing/listing_format.h"
+#include "listing/pass_events.h"
 #include "listing/sort_pass.h"
 #include "listing/sort_reference.h"
 #include "listing/text_file/text_file.h"
@@ -631,12 +632,26 @@ TEST_F(SortPass, ABigListingReadBackByOffsetWritesWhatTheLiteralProcedureWrites)
     return all;
   }() + "\x1A" + "tail";
   ASSERT_GT(bytes.size(), 4u * 1024 * 1024);
+  // Line ends written as CR LF that were not: the header's first line and
+  // every line written of the entries ended by LF or CR.
+  uint32_t mended = 1;
+  for (int i = 0; i < 60; ++i) mended += i % 3 == 2 ? 0 : 2 + (i % 4 == 0 ? 1 : 0);
   for (const auto& [by_name, ascending] : {std::pair{true, true}, std::pair{false, false}}) {
     SCOPED_TRACE(by_name ? "by name ascending" : "by date descending");
     const std::string expected = Reference(bytes, by_name, ascending);
     board_.Write(kListing, bytes);
+    uint32_t told = 0, blank = 0, after_mark = 0;
+    listing::SetPassEventSink([&](const listing::PassEvent& event) {
+      if (event.kind == listing::PassEventKind::LineEndsRewritten) told = event.count;
+      if (event.kind == listing::PassEventKind::BlankLinesDropped) blank = event.count;
+      if (event.kind == listing::PassEventKind::TailDropped) after_mark = event.count;
+    });
     listing::SortListing(by_name, !by_name, ascending);
+    listing::SetPassEventSink({});
     ASSERT_EQ(board_.Read(kListing) == expected, true);
+    EXPECT_EQ(told, mended);
+    EXPECT_EQ(blank, 15u);
+    EXPECT_EQ(after_mark, 4u);
   }
 }
 

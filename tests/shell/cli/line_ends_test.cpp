@@ -88,6 +88,7 @@ TEST_F(CliLineEndsTest, EveryKindOfLineEndIsALineEndForVerifySortAndTheAlreadyLi
     run = RunOn(Bytes(c), {"sort", "1", "--by=name"});
     EXPECT_EQ(board_->Read(kListing), Crlf(sorted));
     EXPECT_NE(run.out.find("3 entries by name, ascending, order changed"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find(ends_line) != std::string::npos, NotCrLf(c) > 0) << run.out;
     // Add: the listed files are listed, the new one goes on a line of its own.
     run = RunOn(Bytes(c), {"add", "1", "--default-description", "Fourth"});
     EXPECT_NE(run.out.find("4 files, 1 added, 3 already listed"), std::string::npos) << run.out;
