@@ -3,9 +3,9 @@
 #include <chrono>
 #include <utility>
 
-#include "listing/generations.h"
-#include "listing/keep_refusal.h"
-#include "listing/listing_bytes.h"
+#include "listing/history/generations.h"
+#include "listing/history/keep_refusal.h"
+#include "listing/history/listing_bytes.h"
 #include "listing/pass_events.h"
 
 namespace builder {

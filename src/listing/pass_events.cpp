@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "listing/journal.h"
+#include "listing/history/journal.h"
 
 namespace listing {
 

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <utility>
 
-#include "listing/keep_refusal.h"
-#include "listing/kept_replace.h"
+#include "listing/history/keep_refusal.h"
+#include "listing/history/kept_replace.h"
 #include "listing/listing_format.h"
 #include "listing/listing_hold.h"
 #include "listing/listing_target.h"

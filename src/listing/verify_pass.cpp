@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "listing/file_masks.h"
-#include "listing/keep_refusal.h"
-#include "listing/kept_replace.h"
+#include "listing/history/keep_refusal.h"
+#include "listing/history/kept_replace.h"
 #include "listing/listing_format.h"
 #include "listing/listing_hold.h"
 #include "listing/listing_target.h"

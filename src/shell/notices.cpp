@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "listing/journal.h"
+#include "listing/history/journal.h"
 #include "platform/console/console.h"
 #include "ui/popup.h"
 #include "ui/settings.h"

@@ -1,6 +1,6 @@
 #include "shell/program.h"
 
-#include "listing/journal.h"
+#include "listing/history/journal.h"
 #include "listing/text_file/text_file.h"
 #include "platform/console/console.h"
 #include "platform/dos/dos.h"

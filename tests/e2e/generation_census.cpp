@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "e2e/e2e_board.h"
-#include "listing/listing_bytes.h"
+#include "listing/history/listing_bytes.h"
 
 namespace e2e {
 

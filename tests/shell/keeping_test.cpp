@@ -8,8 +8,8 @@
 #include <regex>
 
 #include "cli/cli_fixture.h"
-#include "listing/generations.h"
-#include "listing/listing_bytes.h"
+#include "listing/history/generations.h"
+#include "listing/history/listing_bytes.h"
 #include "platform/console/headless_console.h"
 
 namespace shell_tests {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "listing/generations.h"
-#include "listing/journal.h"
+#include "listing/history/generations.h"
+#include "listing/history/journal.h"
 #include "platform/clock.h"
 #include "platform/console/cp437.h"
 #include "platform/own_folder.h"

@@ -1,6 +1,6 @@
 #include "shell/cli/journal_run.h"
 
-#include "listing/journal.h"
+#include "listing/history/journal.h"
 #include "ui/settings.h"
 
 namespace shell::cli {

@@ -1,6 +1,6 @@
 #include <string>
 
-#include "listing/undo.h"
+#include "listing/history/undo.h"
 #include "shell/cli/area_run.h"
 #include "shell/cli/cli_commands.h"
 

@@ -8,7 +8,7 @@
 #include <regex>
 
 #include "cli_fixture.h"
-#include "listing/listing_bytes.h"
+#include "listing/history/listing_bytes.h"
 #include "support/listing_text.h"
 
 namespace shell_tests {

@@ -1,7 +1,7 @@
 // Listing generations and the journal below the menus: what is kept before
 // the verify and sort passes change a listing, how a kept copy is checked,
 // the journal's lines, and the refusal when nothing can be kept.
-#include "listing/generations.h"
+#include "listing/history/generations.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "listing/journal.h"
-#include "listing/listing_bytes.h"
+#include "listing/history/journal.h"
+#include "listing/history/listing_bytes.h"
 #include "listing/replace_listing.h"
 #include "listing/sort_pass.h"
 #include "listing/text_file/text_file.h"

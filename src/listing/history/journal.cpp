@@ -1,8 +1,8 @@
-#include "listing/journal.h"
+#include "listing/history/journal.h"
 
 #include <charconv>
 
-#include "listing/generations.h"
+#include "listing/history/generations.h"
 #include "listing/replace_listing.h"
 #include "platform/clock.h"
 #include "platform/console/cp437.h"

@@ -1,4 +1,4 @@
-#include "listing/kept_replace.h"
+#include "listing/history/kept_replace.h"
 
 #include <string>
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "listing/generations.h"
+#include "listing/history/generations.h"
 #include "listing/listing_hold.h"
 
 namespace listing {

@@ -1,4 +1,4 @@
-#include "listing/keep_refusal.h"
+#include "listing/history/keep_refusal.h"
 
 #include <string>
 

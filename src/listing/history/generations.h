@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-#include "listing/listing_bytes.h"
+#include "listing/history/listing_bytes.h"
 
 namespace listing {
 

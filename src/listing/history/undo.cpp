@@ -1,9 +1,9 @@
-#include "listing/undo.h"
+#include "listing/history/undo.h"
 
 #include <algorithm>
 #include <map>
 
-#include "listing/kept_replace.h"
+#include "listing/history/kept_replace.h"
 #include "listing/pass_events.h"
 #include "listing/scratch_claim.h"
 #include "listing/text_file/shared_access.h"

@@ -1,4 +1,4 @@
-#include "listing/listing_bytes.h"
+#include "listing/history/listing_bytes.h"
 
 #include <charconv>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "listing/generations.h"
+#include "listing/history/generations.h"
 
 #include <algorithm>
 #include <charconv>

@@ -29,7 +29,7 @@
 #include <string_view>
 #include <vector>
 
-#include "listing/listing_bytes.h"
+#include "listing/history/listing_bytes.h"
 #include "listing/pass_events.h"
 
 namespace listing {

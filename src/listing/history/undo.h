@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "listing/generations.h"
+#include "listing/history/generations.h"
 
 namespace listing {
 
