@@ -3,7 +3,7 @@
 // download directory.
 #include <cstdint>
 
-#include "listing/listing_hold.h"
+#include "listing/replace/listing_hold.h"
 
 namespace builder {
 

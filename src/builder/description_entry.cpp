@@ -10,7 +10,7 @@
 #include "builder/listing_keeper.h"
 #include "listing/listing_format.h"
 #include "listing/pass_events.h"
-#include "listing/replace_listing.h"
+#include "listing/replace/replace_listing.h"
 #include "listing/text_file/text_file.h"
 #include "platform/console/console.h"
 #include "platform/halt.h"

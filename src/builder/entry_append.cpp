@@ -4,7 +4,7 @@
 
 #include "builder/already_listed.h"
 #include "builder/listing_keeper.h"
-#include "listing/listing_hold.h"
+#include "listing/replace/listing_hold.h"
 #include "listing/pass_events.h"
 #include "listing/text_file/shared_access.h"
 #include "listing/text_file/text_file.h"

@@ -4,7 +4,7 @@
 #include <charconv>
 #include <cstdio>
 
-#include "listing/replace_listing.h"
+#include "listing/replace/replace_listing.h"
 #include "platform/clock.h"
 #include "platform/dos/dos.h"
 #include "platform/own_folder.h"

@@ -3,7 +3,7 @@
 #include <charconv>
 
 #include "listing/history/generations.h"
-#include "listing/replace_listing.h"
+#include "listing/replace/replace_listing.h"
 #include "platform/clock.h"
 #include "platform/console/cp437.h"
 #include "platform/own_folder.h"

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "listing/listing_target.h"
+#include "listing/replace/listing_target.h"
 #include "listing/pass_events.h"
-#include "listing/replace_listing.h"
+#include "listing/replace/replace_listing.h"
 #include "platform/dos/dos.h"
 
 namespace listing {

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "listing/history/generations.h"
-#include "listing/listing_hold.h"
+#include "listing/replace/listing_hold.h"
 
 namespace listing {
 

@@ -5,7 +5,7 @@
 
 #include "listing/history/kept_replace.h"
 #include "listing/pass_events.h"
-#include "listing/scratch_claim.h"
+#include "listing/replace/scratch_claim.h"
 #include "listing/text_file/shared_access.h"
 #include "listing/text_file/text_file.h"
 #include "platform/dos/dos.h"

@@ -2,7 +2,7 @@
 
 #include "builder/description_entry.h"
 #include "listing/pass_events.h"
-#include "listing/replace_listing.h"
+#include "listing/replace/replace_listing.h"
 #include "listing/text_file/text_file.h"
 #include "platform/console/console.h"
 #include "platform/dos/dos.h"

@@ -18,7 +18,7 @@
 
 #include "listing/history/journal.h"
 #include "listing/history/listing_bytes.h"
-#include "listing/replace_listing.h"
+#include "listing/replace/replace_listing.h"
 #include "listing/sort_pass.h"
 #include "listing/text_file/text_file.h"
 #include "listing/verify_pass.h"

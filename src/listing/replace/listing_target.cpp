@@ -1,4 +1,4 @@
-#include "listing/listing_target.h"
+#include "listing/replace/listing_target.h"
 
 #include "platform/dos/dos.h"
 

@@ -1,4 +1,4 @@
-#include "listing/listing_hold.h"
+#include "listing/replace/listing_hold.h"
 
 #include <chrono>
 

@@ -1,8 +1,8 @@
-#include "listing/replace_listing.h"
+#include "listing/replace/replace_listing.h"
 
 #include <string>
 
-#include "listing/listing_target.h"
+#include "listing/replace/listing_target.h"
 #include "platform/dos/dos.h"
 
 namespace listing {

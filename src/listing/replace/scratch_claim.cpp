@@ -1,4 +1,4 @@
-#include "listing/scratch_claim.h"
+#include "listing/replace/scratch_claim.h"
 
 #include "platform/dos/dos.h"
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "listing/listing_hold.h"
+#include "listing/replace/listing_hold.h"
 
 namespace listing {
 

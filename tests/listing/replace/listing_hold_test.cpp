@@ -1,6 +1,6 @@
 // The listing's identity and hold: a replace goes through only while the
 // listing is the one read, and waits for another copy's hold.
-#include "listing/listing_hold.h"
+#include "listing/replace/listing_hold.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -12,7 +12,7 @@
 #include <functional>
 #include <string>
 
-#include "listing/replace_listing.h"
+#include "listing/replace/replace_listing.h"
 #include "listing/text_file/shared_access.h"
 #include "listing/text_file/text_file.h"
 #include "platform/dos/dos.h"
