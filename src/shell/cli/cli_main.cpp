@@ -18,7 +18,7 @@
 #include "shell/cli/area_selection.h"
 #include "shell/cli/board_config.h"
 #include "shell/cli/cli_commands.h"
-#include "shell/cli/export_command.h"
+#include "shell/cli/export/export_command.h"
 #include "shell/cli/journal_run.h"
 #include "shell/program.h"
 #include "ui/program_state.h"

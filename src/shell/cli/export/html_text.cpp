@@ -1,4 +1,4 @@
-#include "shell/cli/html_text.h"
+#include "shell/cli/export/html_text.h"
 
 #include <array>
 #include <vector>

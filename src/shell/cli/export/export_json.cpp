@@ -3,7 +3,7 @@
 // table. The man page gives the schema.
 #include <string>
 
-#include "shell/cli/export_writers.h"
+#include "shell/cli/export/export_writers.h"
 #include "shell/cli/json.h"
 
 namespace shell::cli {

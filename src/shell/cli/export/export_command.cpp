@@ -1,4 +1,4 @@
-#include "shell/cli/export_command.h"
+#include "shell/cli/export/export_command.h"
 
 #include <chrono>
 #include <string>

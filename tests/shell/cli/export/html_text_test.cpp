@@ -1,6 +1,6 @@
 // Board text on the web page and in the JSON document: glyphs, escapes,
 // ANSI colours.
-#include "shell/cli/html_text.h"
+#include "shell/cli/export/html_text.h"
 
 #include <gtest/gtest.h>
 

@@ -14,7 +14,7 @@
 
 #include "listing/entry_fields.h"
 #include "platform/clock.h"
-#include "shell/cli/html_text.h"
+#include "shell/cli/export/html_text.h"
 
 namespace shell::cli {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/host_file_replacement.h"
-#include "shell/cli/export_writers.h"
+#include "shell/cli/export/export_writers.h"
 #include "shell/cli/area_selection.h"
 #include "shell/cli/report.h"
 

@@ -4,7 +4,7 @@
 // content policy runs no script but its own, whose hash it names.
 #include <string>
 
-#include "shell/cli/export_writers.h"
+#include "shell/cli/export/export_writers.h"
 
 namespace shell::cli {
 

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "listing/listing_format.h"
-#include "shell/cli/export_writers.h"
+#include "shell/cli/export/export_writers.h"
 #include "ui/text_helpers.h"
 
 namespace shell::cli {

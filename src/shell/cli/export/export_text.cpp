@@ -2,7 +2,7 @@
 // heading and then its lines exactly as its listing holds them.
 #include <string>
 
-#include "shell/cli/export_writers.h"
+#include "shell/cli/export/export_writers.h"
 
 namespace shell::cli {
 

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "cli_fixture.h"
+#include "shell/cli/cli_fixture.h"
 #include "platform/dos/dos.h"
 #include "shell/cli/board_config.h"
-#include "shell/cli/export_command.h"
+#include "shell/cli/export/export_command.h"
 #include "shell/program.h"
 #include "support/listing_text.h"
 
