@@ -2,7 +2,7 @@
 
 #include "listing/pass_events.h"
 #include "platform/dos/dos.h"
-#include "platform/own_folder.h"
+#include "platform/host/own_folder.h"
 #include "ui/program_state.h"
 #include "ui/settings.h"
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include "platform/own_folder.h"
+#include "platform/host/own_folder.h"
 #include "ui/program_state.h"
 
 namespace ui {

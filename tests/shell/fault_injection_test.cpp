@@ -26,7 +26,7 @@
 #include "platform/clock.h"
 #include "platform/console/console.h"
 #include "platform/dos/dos.h"
-#include "platform/own_folder.h"
+#include "platform/host/own_folder.h"
 #include "shell_fixture.h"
 #include "support/listing_text.h"
 

@@ -7,7 +7,7 @@
 #include "listing/replace/replace_listing.h"
 #include "platform/clock.h"
 #include "platform/dos/dos.h"
-#include "platform/own_folder.h"
+#include "platform/host/own_folder.h"
 #include "ui/program_state.h"
 #include "ui/settings.h"
 #include "ui/text_helpers.h"

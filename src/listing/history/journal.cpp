@@ -6,7 +6,7 @@
 #include "listing/replace/replace_listing.h"
 #include "platform/clock.h"
 #include "platform/console/cp437.h"
-#include "platform/own_folder.h"
+#include "platform/host/own_folder.h"
 #include "ui/program_state.h"
 #include "ui/settings.h"
 

@@ -6,7 +6,7 @@
 
 #include "listing/listing_format.h"
 #include "platform/dos/dos.h"
-#include "platform/host_files.h"
+#include "platform/host/host_files.h"
 #include "ui/text_helpers.h"
 
 namespace listing {

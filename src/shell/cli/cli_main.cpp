@@ -13,7 +13,7 @@
 #include "builder/description_list.h"
 #include "platform/console/cp437.h"
 #include "platform/dos/dos.h"
-#include "platform/host_files.h"
+#include "platform/host/host_files.h"
 #include "platform/locale_text.h"
 #include "shell/cli/area_selection.h"
 #include "shell/cli/board_config.h"

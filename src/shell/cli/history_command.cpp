@@ -9,7 +9,7 @@
 #include "listing/history/journal.h"
 #include "platform/clock.h"
 #include "platform/console/cp437.h"
-#include "platform/own_folder.h"
+#include "platform/host/own_folder.h"
 #include "shell/cli/board_config.h"
 #include "shell/cli/cli_commands.h"
 #include "shell/cli/json.h"

@@ -2,7 +2,7 @@
 
 #include "platform/clock.h"
 #include "platform/console/cp437.h"
-#include "platform/host_files.h"
+#include "platform/host/host_files.h"
 #include "shell/cli/json.h"
 
 namespace shell::cli {

@@ -23,7 +23,7 @@
 #include "listing/text_file/text_file.h"
 #include "listing/verify_pass.h"
 #include "platform/dos/dos.h"
-#include "platform/own_folder.h"
+#include "platform/host/own_folder.h"
 #include "support/headless_screen.h"
 #include "support/listing_text.h"
 #include "support/temp_board.h"

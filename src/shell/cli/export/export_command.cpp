@@ -7,7 +7,7 @@
 #include "listing/listing_lines.h"
 #include "platform/console/cp437.h"
 #include "platform/dos/dos.h"
-#include "platform/spool.h"
+#include "platform/host/spool.h"
 #include "shell/cli/board_config.h"
 #include "shell/cli/error_text.h"
 

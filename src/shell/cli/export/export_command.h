@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/host_file_replacement.h"
+#include "platform/host/host_file_replacement.h"
 #include "shell/cli/export/export_writers.h"
 #include "shell/cli/area_selection.h"
 #include "shell/cli/report.h"

@@ -6,8 +6,8 @@
 
 #include <cerrno>
 
-#include "platform/own_folder.h"
-#include "platform/own_folder/detail.h"
+#include "platform/host/own_folder.h"
+#include "platform/host/own_folder/detail.h"
 #include "platform/unique_fd.h"
 
 namespace platform::own_folder {

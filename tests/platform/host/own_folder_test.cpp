@@ -1,7 +1,7 @@
 // The own folder's host-side services: subfolders made or refused, files
 // committed whole or not at all, journal lines whole under two writers and
 // rotated, the trash's move and its copy across file systems.
-#include "platform/own_folder.h"
+#include "platform/host/own_folder.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "dos/dos_fixture.h"
+#include "platform/dos/dos_fixture.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include <ctime>
 #include <vector>
 
-#include "platform/host_files.h"
-#include "platform/own_folder.h"
-#include "platform/own_folder/detail.h"
+#include "platform/host/host_files.h"
+#include "platform/host/own_folder.h"
+#include "platform/host/own_folder/detail.h"
 #include "platform/unique_fd.h"
 
 namespace platform::own_folder {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/own_folder.h"
+#include "platform/host/own_folder.h"
 
 namespace platform::own_folder::detail {
 

@@ -1,4 +1,4 @@
-#include "platform/own_folder.h"
+#include "platform/host/own_folder.h"
 
 #include <sys/stat.h>
 
@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "platform/dos/dos.h"
-#include "platform/host_files.h"
+#include "platform/host/host_files.h"
 
 namespace platform::own_folder {
 

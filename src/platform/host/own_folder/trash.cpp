@@ -13,8 +13,8 @@
 #include "platform/dos/handle_table.h"
 #include "platform/dos/paths.h"
 #include "platform/dos/sharing.h"
-#include "platform/own_folder.h"
-#include "platform/own_folder/detail.h"
+#include "platform/host/own_folder.h"
+#include "platform/host/own_folder/detail.h"
 #include "platform/unique_fd.h"
 
 namespace platform::own_folder {

@@ -1,4 +1,4 @@
-#include "platform/host_file_replacement.h"
+#include "platform/host/host_file_replacement.h"
 
 #include <fcntl.h>
 #include <limits.h>

@@ -1,4 +1,4 @@
-#include "platform/spool.h"
+#include "platform/host/spool.h"
 
 #include <fcntl.h>
 #include <stdlib.h>

@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "platform/host_files.h"
-#include "platform/own_folder.h"
-#include "platform/own_folder/detail.h"
+#include "platform/host/host_files.h"
+#include "platform/host/own_folder.h"
+#include "platform/host/own_folder/detail.h"
 #include "platform/unique_fd.h"
 
 namespace platform::own_folder {

@@ -1,4 +1,4 @@
-#include "platform/spool.h"
+#include "platform/host/spool.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
