@@ -13,6 +13,7 @@
 #include "ui/line_editor.h"
 #include "ui/popup.h"
 #include "ui/program_state.h"
+#include "ui/settings.h"
 #include "ui/text_helpers.h"
 
 namespace builder {
@@ -32,11 +33,6 @@ void TellFileEvent(listing::PassEventKind kind, std::string_view name, std::stri
   event.name = name;
   event.detail = why;
   listing::ReportPassEvent(event);
-}
-
-std::string Extension(const std::string& name) {
-  size_t dot = name.rfind('.');
-  return dot == std::string::npos ? std::string() : name.substr(dot);
 }
 
 // Writes an imported entry: the listing is reopened for appending and the
@@ -123,14 +119,14 @@ bool EnterDescription(DescriptionLines& lines, std::vector<std::string>* importe
   // become this file's description.
   bool stale_file_id = !RemoveStaleFileId();
   const std::string& name = state.FoundFile.name;
-  const bool archive = ui::UpperCaseText(Extension(name)) == ".ZIP";
-  std::optional<platform::ExtractedMember> taken;
+  const bool archive = IsArchiveToTry(name);
+  std::optional<platform::CapturedMember> taken;
   if (state.UseFileIdDiz && archive) taken = ExtractFileId(state.Area.AreaPath + name);
-  if (!stale_file_id && taken && taken->outcome == platform::ExtractOutcome::kExtracted) {
-    std::vector<std::string> file_id = ImportedLines(taken->data, state.LineBuffer);
+  if (!stale_file_id && taken && taken->member.outcome == platform::ExtractOutcome::kExtracted) {
+    std::vector<std::string> file_id = ImportedLines(taken->member.data, state.LineBuffer);
     WriteImportedEntry(file_id);
     if (file_id.empty()) {
-      TellFileEvent(listing::PassEventKind::FileSkipped, name, "its FILE_ID.DIZ holds no text");
+      TellFileEvent(listing::PassEventKind::FileSkipped, name, "its " + taken->name + " holds no text");
     } else {
       TellFileEvent(listing::PassEventKind::FileAdded, name);
     }
@@ -144,7 +140,8 @@ bool EnterDescription(DescriptionLines& lines, std::vector<std::string>* importe
     } else if (state.UseFileIdDiz && archive) {
       why = NoFileIdReason(taken);
     } else if (state.UseFileIdDiz) {
-      why = "not a .ZIP archive; needs a typed description";
+      why = ui::CurrentSettings().zip_only ? "not a .ZIP archive; needs a typed description"
+                                           : "not an archive; needs a typed description";
     }
     TellFileEvent(listing::PassEventKind::FileSkipped, name, why);
     return false;

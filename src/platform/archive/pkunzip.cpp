@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "platform/archive/archive_format.h"
+#include "platform/archive/external_reader.h"
 #include "platform/archive/libarchive_reader.h"
 #include "platform/archive/member_names.h"
 #include "platform/archive/member_output.h"
@@ -42,9 +43,9 @@ void Search(const std::string& archive_host_path, MemberSearch& search, const Ex
   if (fd.fd < 0) return search.Finish(ExtractOutcome::kNotAnArchive);
   const std::string head = Head(fd.fd);
   const ArchiveFormat format = FormatOfSignature(head);
-  if (format != ArchiveFormat::kZip && format != ArchiveFormat::kUnknown) {
-    return search.Finish(ExtractOutcome::kNotAnArchive);
-  }
+  const bool zip = format == ArchiveFormat::kZip || format == ArchiveFormat::kUnknown;
+  if (options.zip_only && !zip) return search.Finish(ExtractOutcome::kNotAnArchive);
+  if (!ReadInProcess(format) && !zip) return detail::SearchWithUnar(archive_host_path, search, options);
   if (!detail::SearchWithLibarchive(fd.fd, format, search, options.cap)) {
     // libarchive will not open a ZIP of no members, which is its end
     // record alone.
