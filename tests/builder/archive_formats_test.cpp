@@ -49,18 +49,28 @@ const std::vector<Case>& Cases() {
 
 class ArchiveFormatTest : public DescriptionTest, public ::testing::WithParamInterface<Format> {
  protected:
+  void TearDown() override {
+    DescriptionTest::TearDown();
+    unsetenv("TMPDIR");
+  }
+  // The reader's private directories go under the board, so that the
+  // board's tree shows them if one is left behind.
+  void MakeBoardWithItsOwnTemp() {
+    unsetenv("TMPDIR");
+    MakeBoard();
+    const std::string temp = board_->root() + "/tmp";
+    std::filesystem::create_directories(temp);
+    setenv("TMPDIR", temp.c_str(), 1);
+  }
   void Put(const std::string& name, const std::string& bytes) {
     board_->Write("C:\\FILES\\NEW\\" + name, bytes);
   }
   // Nothing of the archive lands anywhere: the board's tree is as it was
-  // (the listing aside) and no reader's directory is left in TMPDIR.
+  // (the listing aside), no reader's directory left in it.
   std::set<std::string> Tree() {
     std::set<std::string> tree;
     for (const auto& e : std::filesystem::recursive_directory_iterator(board_->root())) {
       if (e.path().filename() != "ZUVEDEV.BBS") tree.insert(e.path().string());
-    }
-    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::temp_directory_path())) {
-      if (e.path().filename().string().rfind("rozodedu-unar-", 0) == 0) tree.insert(e.path().string());
     }
     return tree;
   }
@@ -71,7 +81,7 @@ TEST_P(ArchiveFormatTest, GivesWhatTheZipPathGives) {
   for (const Case& c : Cases()) {
     if (c.needs_folders && !format.has_folders) continue;
     SCOPED_TRACE(c.what);
-    MakeBoard();
+    MakeBoardWithItsOwnTemp();
     const std::string name = "B." + tool_archives::Extension(format);
     Put(name, tool_archives::Make(format, c.members));
     const auto before = Tree();
