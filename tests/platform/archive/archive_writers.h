@@ -48,7 +48,11 @@ constexpr uint16_t kDosTime = 12 << 11;                    // 12:00
 
 // RAR 1.5-4.x: marker, archive header, one file header per member (method
 // "store", paths with backslashes as DOS wrote them), end of archive.
-inline std::string Rar4(const std::vector<StoredMember>& members) {
+// Flags for hostile copies: archive_flags 0001h marks a volume of a set,
+// file_flags 0004h an encrypted member, 0002h one going on in the next
+// volume.
+inline std::string Rar4(const std::vector<StoredMember>& members, uint16_t archive_flags = 0,
+                        uint16_t file_flags = 0) {
   auto block = [](uint8_t type, uint16_t flags, const std::string& rest) {
     std::string head;
     head += static_cast<char>(type);
@@ -60,7 +64,7 @@ inline std::string Rar4(const std::vector<StoredMember>& members) {
     return out + head;
   };
   std::string out("Rar!\x1A\x07\x00", 7);
-  out += block(0x73, 0, std::string(6, '\0'));
+  out += block(0x73, archive_flags, std::string(6, '\0'));
   for (const StoredMember& m : members) {
     std::string name = m.path;
     for (char& c : name) {
@@ -77,7 +81,7 @@ inline std::string Rar4(const std::vector<StoredMember>& members) {
     Le16(rest, static_cast<uint32_t>(name.size()));
     Le32(rest, 0x20);  // archive attribute
     rest += name;
-    out += block(0x74, 0x8000, rest) + m.data;
+    out += block(0x74, static_cast<uint16_t>(0x8000 | file_flags), rest) + m.data;
   }
   out += block(0x7B, 0x4000, "");
   return out;

@@ -20,7 +20,9 @@ using archive_writers::StoredMember;
 
 struct Format {
   const char* name;       // also the file's extension
-  const char* command;    // run in the staging directory with OUT and the member paths; empty: ours
+  // Run in the staging directory, OUT the archive, FILES the member paths
+  // (added at the end when not named); empty: one of our writers.
+  const char* command;
   bool has_folders = true;
 };
 
@@ -72,8 +74,12 @@ inline std::string Make(const Format& format, const std::vector<StoredMember>& m
     paths += " '" + m.path + "'";
   }
   std::string command = format.command;
-  command.replace(command.find("OUT"), 3, "'" + out.string() + "'");
-  const std::string line = "cd '" + (stage.path / "in").string() + "' && " + command + paths;
+  if (command.find("FILES") == std::string::npos) command += " FILES";
+  command.replace(command.find("FILES"), 5, paths);
+  for (size_t at = command.find("OUT"); at != std::string::npos; at = command.find("OUT", at + 1)) {
+    command.replace(at, 3, "'" + out.string() + "'");
+  }
+  const std::string line = "cd '" + (stage.path / "in").string() + "' && " + command;
   EXPECT_EQ(std::system(line.c_str()), 0) << line << " (./run installs the tools)";
   return zip_fixtures::ReadBytes(out);
 }
