@@ -12,6 +12,7 @@
 #include "platform/dos/error_codes.h"
 #include "platform/dos/faults.h"
 #include "platform/dos/handle_table.h"
+#include "platform/dos/name_cache.h"
 #include "platform/dos/paths.h"
 #include "platform/dos/sharing.h"
 
@@ -200,7 +201,9 @@ uint16_t CreateFile(std::string_view path, uint8_t attributes, uint16_t& handle)
       error = CreateOverExisting(target, slot, handle);
     } else {
       const mode_t mode = (attributes & kAttrReadOnly) != 0 ? 0444 : 0666;
+      const detail::OwnChange change = detail::BeginOwnChange(target.dir);
       const int fd = open(target.host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
+      detail::EndOwnChange(change, fd >= 0, {}, target.name);
       if (fd < 0) {
         if (errno != EEXIST) return detail::FromErrno(errno, kPathNotFound);
         continue;
