@@ -12,7 +12,8 @@
 #    FILE_ID.DIZ` spawned per archive;
 #  - every other format: `add` over as many archives of it, against a loop
 #    spawning that format's own command-line reader per archive.
-# Needs build-bench (see bench/README.md) and the tools ./run installs.
+# FORMATS="7Z ARJ" picks the formats (default all; empty: none). Needs
+# build-bench (see bench/README.md) and the tools ./run installs.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BIN=${ROZODEDU_BIN:-$ROOT/build-bench/rozodedu}
@@ -117,7 +118,7 @@ for k in 1 2 4; do
 done
 
 echo "every format: add against a loop spawning its own reader, $N archives"
-for fmt in 7Z RAR RAR5 LZH CAB TAR TGZ ARJ ARC PAK ZOO; do
+for fmt in ${FORMATS-7Z RAR RAR5 LZH CAB TAR TGZ ARJ ARC PAK ZOO}; do
   board_root=$work/fmt-$fmt
   board_dir=$(make_board "$board_root" 'C:\FILES\')
   fill "$board_root/c/FILES" "$fmt" "$N"
