@@ -97,7 +97,7 @@ std::string_view NoFileIdReason(const std::optional<platform::CapturedMember>& t
     case ExtractOutcome::kTimedOut:
       return "reading the archive took too long; needs a typed description";
     case ExtractOutcome::kWriteFailed:
-      return "cannot write what the archive holds (disk full?); needs a typed description";
+      return "no room for the archive reader's private directory (disk full?); needs a typed description";
     case ExtractOutcome::kExtracted:
     case ExtractOutcome::kNoMember:
       break;
