@@ -203,6 +203,11 @@ OwnChange BeginOwnChange(const std::string& host_dir) {
 
 void EndOwnChange(const OwnChange& change, bool done, std::string_view removed, std::string_view added) {
   if (!change.map_current) return;
+  // The caller still reads the error of its own change.
+  struct KeepErrno {
+    int saved = errno;
+    ~KeepErrno() { errno = saved; }
+  } keep_errno;
   auto& maps = Maps();
   const auto it = maps.find(change.dir);
   if (it == maps.end()) return;
