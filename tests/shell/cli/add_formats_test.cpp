@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 #include "cli_fixture.h"
 #include "platform/archive/tool_archives.h"
@@ -22,13 +23,17 @@ dir C:\FILES\NEW\
 class CliAddFormatsTest : public CliTest {
  protected:
   // The board with one upload of each kind; some with a description, one
-  // without, one encrypted.
+  // without, one encrypted. Made once, so both boards get the same bytes
+  // (a tool stamps the time into its archive).
   void MakeUploads() {
     MakeBoard(kBoard);
     auto put = [&](const std::string& name, const char* format, const std::vector<archive_writers::StoredMember>& m) {
-      for (const tool_archives::Format& f : tool_archives::Formats()) {
-        if (std::string(f.name) == format) board_->Write("C:\\FILES\\NEW\\" + name, tool_archives::Make(f, m));
+      if (uploads_.count(name) == 0) {
+        for (const tool_archives::Format& f : tool_archives::Formats()) {
+          if (std::string(f.name) == format) uploads_[name] = tool_archives::Make(f, m);
+        }
       }
+      board_->Write("C:\\FILES\\NEW\\" + name, uploads_[name]);
     };
     put("A.ARJ", "ARJ", {{"FILE_ID.DIZ", "An ARJ upload\r\nwith two lines\r\n"}});
     put("B.7Z", "7Z", {{"DOCS/file_id.diz", "A 7-Zip upload, described in a folder\n"}});
@@ -37,8 +42,11 @@ class CliAddFormatsTest : public CliTest {
     put("E.TGZ", "TGZ", {{"FILE_ID.DIZ", "A tarball\n"}});
     put("F.LZH", "LZH", {{"FILE_ID.DIZ", "An LHA upload\r\n"}});
     const tool_archives::Format locked{"7Z", "7z a -bd -bso0 -psecret OUT"};
-    board_->Write("C:\\FILES\\NEW\\G.7Z", tool_archives::Make(locked, {{"FILE_ID.DIZ", "secret"}}));
+    if (uploads_.count("G.7Z") == 0) uploads_["G.7Z"] = tool_archives::Make(locked, {{"FILE_ID.DIZ", "secret"}});
+    board_->Write("C:\\FILES\\NEW\\G.7Z", uploads_["G.7Z"]);
   }
+
+  std::map<std::string, std::string> uploads_;
 };
 
 TEST_F(CliAddFormatsTest, TheMenusAndAddGiveTheSameListing) {
