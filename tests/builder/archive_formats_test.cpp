@@ -129,6 +129,22 @@ TEST_F(ArchiveChoiceTest, TheSignatureDecidesTheFormat) {
   EXPECT_TRUE(Enter({.name = "B.EXE"}, kTyped));
 }
 
+// Every format goes through the command interpreter, as ZIP does: with
+// COMSPEC empty nothing is imported.
+TEST_F(ArchiveChoiceTest, AnEmptyComspecTurnsEveryImportOff) {
+  const std::vector<StoredMember> members = {{"FILE_ID.DIZ", "Would be imported\r\n"}};
+  for (const char* format : {"ZIP", "ARJ", "7Z", "ZOO"}) {
+    SCOPED_TRACE(format);
+    MakeBoard();
+    setenv("ROZODEDU_COMSPEC", "", 1);
+    const std::string name = std::string("B.") + format;
+    board_->Write("C:\\FILES\\NEW\\" + name, tool_archives::Make(FormatNamed(format), members));
+    EXPECT_TRUE(Enter({.name = name}, kTyped));
+    EXPECT_EQ(Listing(), listing_before_);
+    unsetenv("ROZODEDU_COMSPEC");
+  }
+}
+
 TEST_F(ArchiveChoiceTest, ZipOnlyKeepsTheOriginalsBehaviour) {
   const std::vector<StoredMember> with_diz = {{"FILE_ID.DIZ", "The description\r\n"}};
   struct Try {
