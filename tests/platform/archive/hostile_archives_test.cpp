@@ -209,6 +209,15 @@ TEST_F(HostileArchiveTest, EscapeBytesInNamesAreOnlyBytes) {
   }
 }
 
+// A compressed file that holds no tar is no archive, not a damaged one.
+TEST_F(HostileArchiveTest, ACompressedFileOfNoTarIsNoArchive) {
+  const std::string bytes = tool_archives::Make(Named("TGZ"), {{"FILE_ID.DIZ", "x"}});
+  const Format plain_gzip{"TGZ", "gzip -c FILES > OUT"};
+  EXPECT_EQ(Read(tool_archives::Make(plain_gzip, {{"FILE_ID.DIZ", "only a file"}})).outcome,
+            ExtractOutcome::kNotAnArchive);
+  EXPECT_EQ(Read(bytes.substr(0, 4)).outcome, ExtractOutcome::kNotAnArchive);
+}
+
 TEST_F(HostileArchiveTest, AMissingReaderLeavesTypedEntry) {
   platform::ExtractOptions nowhere;
   nowhere.reader_dirs = {(temp_.path / "no-such-dir").string()};
