@@ -1,5 +1,8 @@
-// FILE_ID.DIZ from a fuzzed archive: the extractor, then the import. The
-// archive lies in the area's directory. Taken in memory, it writes nothing
+// FILE_ID.DIZ from a fuzzed archive of any format read in this process
+// (ZIP, 7Z, RAR 4 and 5, LZH, CAB, TAR plain or compressed; the seed
+// corpus has one of each): the extractor, then the import. The formats of
+// the external reader are left out (its directory is empty here): each
+// run would start a program. The archive lies in the area's directory. Taken in memory, it writes nothing
 // anywhere on the board; the description and the DESC.SDI beside it are at
 // most 64 KiB each, and an outcome other than "extracted" carries no bytes.
 // Written out as PKUNZIP without a capture does, the start directory gets
@@ -111,6 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   platform::ExtractOptions options;
   options.unzip_timeout_ms = 3000;
+  options.reader_dirs = {board.root() + "/no-reader-here"};
   const auto members = platform::ReadMembers(archive, {"FILE_ID.DIZ", "DESC.SDI"}, options);
   Check(members.size() == 2, "ReadMembers gave another number of results than names");
   for (const auto& member : members) {

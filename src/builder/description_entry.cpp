@@ -17,6 +17,7 @@
 #include "ui/line_editor.h"
 #include "ui/popup.h"
 #include "ui/program_state.h"
+#include "ui/settings.h"
 #include "ui/text_helpers.h"
 
 namespace builder {
@@ -36,11 +37,6 @@ void TellFileEvent(listing::PassEventKind kind, std::string_view name, std::stri
   event.name = name;
   event.detail = detail;
   listing::ReportPassEvent(event);
-}
-
-std::string Extension(const std::string& name) {
-  size_t dot = name.rfind('.');
-  return dot == std::string::npos ? std::string() : name.substr(dot);
 }
 
 // Writes an imported entry: the listing is reopened for appending and the
@@ -128,18 +124,18 @@ bool EnterDescription(DescriptionLines& lines, std::vector<std::string>* importe
   // become this file's description.
   bool stale_file_id = !RemoveStaleFileId();
   const std::string& name = state.FoundFile.name;
-  const bool archive = ui::UpperCaseText(Extension(name)) == ".ZIP";
-  std::optional<platform::ExtractedMember> taken;
+  const bool archive = IsArchiveToTry(name);
+  std::optional<platform::CapturedMember> taken;
   if (state.UseFileIdDiz && archive) taken = ExtractFileId(state.Area.AreaPath + name);
   bool empty_file_id = false;
-  if (!stale_file_id && taken && taken->outcome == platform::ExtractOutcome::kExtracted) {
-    std::vector<std::string> file_id = ImportedLines(taken->data, state.LineBuffer);
-    // Where other sources are installed, an empty FILE_ID.DIZ counts as none.
+  if (!stale_file_id && taken && taken->member.outcome == platform::ExtractOutcome::kExtracted) {
+    std::vector<std::string> file_id = ImportedLines(taken->member.data, state.LineBuffer);
+    // Where other sources are installed, an empty description file counts as none.
     empty_file_id = file_id.empty() && InstalledDescriptionSources() != nullptr;
     if (!empty_file_id) {
       const bool written = WriteImportedEntry(file_id);
       if (file_id.empty()) {
-        TellFileEvent(listing::PassEventKind::FileSkipped, name, "its FILE_ID.DIZ holds no text");
+        TellFileEvent(listing::PassEventKind::FileSkipped, name, "its " + taken->name + " holds no text");
       } else if (written) {
         NoteDescriptionOrigin(DescriptionOrigin::FileId);
         TellFileEvent(listing::PassEventKind::FileAdded, name, LastDescriptionOrigin());
@@ -158,15 +154,16 @@ bool EnterDescription(DescriptionLines& lines, std::vector<std::string>* importe
     }
   }
   if (!typing_allowed) {
-    std::string_view why = "needs a typed description";
+    std::string why = "needs a typed description";
     if (stale_file_id) {
       why = "a FILE_ID.DIZ in the start directory cannot be removed; needs a typed description";
     } else if (empty_file_id) {
-      why = "its FILE_ID.DIZ holds no text; needs a typed description";
+      why = "its " + taken->name + " holds no text; needs a typed description";
     } else if (state.UseFileIdDiz && archive) {
       why = NoFileIdReason(taken);
     } else if (state.UseFileIdDiz) {
-      why = "not a .ZIP archive; needs a typed description";
+      why = ui::CurrentSettings().zip_only ? "not a .ZIP archive; needs a typed description"
+                                           : "not an archive; needs a typed description";
     }
     TellFileEvent(listing::PassEventKind::FileSkipped, name, why);
     return false;

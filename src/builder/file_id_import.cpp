@@ -3,9 +3,11 @@
 #include "listing/listing_format.h"
 #include "platform/console/console.h"
 #include "platform/dos/dos.h"
+#include "platform/archive/archive_format.h"
 #include "platform/environment.h"
 #include "ui/popup.h"
 #include "ui/program_state.h"
+#include "ui/settings.h"
 #include "ui/text_helpers.h"
 
 namespace builder {
@@ -44,18 +46,29 @@ bool RemoveStaleFileId() {
   return !FileIdPresent();
 }
 
-std::optional<platform::ExtractedMember> ExtractFileId(const std::string& archive_path) {
+bool IsArchiveToTry(const std::string& name) {
+  return platform::HasArchiveExtension(name, ui::CurrentSettings().zip_only);
+}
+
+std::optional<platform::CapturedMember> ExtractFileId(const std::string& archive_path) {
   int x = platform::WhereX();
   int y = platform::WhereY();
   ui::OpenPopup(1, 1, 80, 25, 0, "");
   platform::MemberCapture capture;
+  capture.zip_only = ui::CurrentSettings().zip_only;
   std::optional<std::string> interpreter = platform::GetEnv("COMSPEC");
   if (interpreter) {
-    platform::Exec(*interpreter, "/C PKUNZIP " + archive_path + " FILE_ID.DIZ -o", &capture);
+    const std::string members = capture.zip_only ? " FILE_ID.DIZ" : " FILE_ID.DIZ DESC.SDI";
+    platform::Exec(*interpreter, "/C PKUNZIP " + archive_path + members + " -o", &capture);
   }
   ui::ClosePopup(x, y);
   if (capture.members.empty()) return std::nullopt;
-  return std::move(capture.members.front().member);
+  // DESC.SDI only where the archive holds no FILE_ID.DIZ at all.
+  if (capture.members.size() > 1 && capture.members[0].member.outcome == ExtractOutcome::kNoMember &&
+      capture.members[1].member.outcome == ExtractOutcome::kExtracted) {
+    return std::move(capture.members[1]);
+  }
+  return std::move(capture.members[0]);
 }
 
 std::vector<std::string> ImportedLines(std::string_view file_id, const std::string& head) {
@@ -70,9 +83,9 @@ std::vector<std::string> ImportedLines(std::string_view file_id, const std::stri
   return lines;
 }
 
-std::string_view NoFileIdReason(const std::optional<platform::ExtractedMember>& taken) {
+std::string_view NoFileIdReason(const std::optional<platform::CapturedMember>& taken) {
   if (!taken) return "no command interpreter to run PKUNZIP; needs a typed description";
-  switch (taken->outcome) {
+  switch (taken->member.outcome) {
     case ExtractOutcome::kEncrypted:
       return "the archive is encrypted; needs a typed description";
     case ExtractOutcome::kDamaged:
@@ -84,7 +97,7 @@ std::string_view NoFileIdReason(const std::optional<platform::ExtractedMember>& 
     case ExtractOutcome::kTimedOut:
       return "reading the archive took too long; needs a typed description";
     case ExtractOutcome::kWriteFailed:
-      return "cannot write what the archive holds (disk full?); needs a typed description";
+      return "no room for the archive reader's private directory (disk full?); needs a typed description";
     case ExtractOutcome::kExtracted:
     case ExtractOutcome::kNoMember:
       break;

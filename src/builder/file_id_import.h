@@ -18,10 +18,15 @@ constexpr size_t kImportedLineMax = 44;
 // still there afterwards (it could not be deleted).
 bool RemoveStaleFileId();
 
+// Whether a file of this name is tried for a description: .ZIP only, or
+// every archive type read here, as the settings say.
+bool IsArchiveToTry(const std::string& name);
+
 // Runs PKUNZIP through the command interpreter for the archive's
-// FILE_ID.DIZ, the screen saved and cleared around the run. Nothing when
+// FILE_ID.DIZ (and DESC.SDI, the older name, taken when there is no
+// FILE_ID.DIZ), the screen saved and cleared around the run. Nothing when
 // nothing ran: no COMSPEC, or an interpreter that does not start.
-std::optional<platform::ExtractedMember> ExtractFileId(const std::string& archive_path);
+std::optional<platform::CapturedMember> ExtractFileId(const std::string& archive_path);
 
 // The listing lines a FILE_ID.DIZ gives after `head`. CR, CR LF and a lone
 // LF each end a line, 1Ah ends the text; each line is read up to 255
@@ -31,6 +36,6 @@ std::optional<platform::ExtractedMember> ExtractFileId(const std::string& archiv
 std::vector<std::string> ImportedLines(std::string_view file_id, const std::string& head);
 
 // Why an archive gave no description, for the command line's report.
-std::string_view NoFileIdReason(const std::optional<platform::ExtractedMember>& taken);
+std::string_view NoFileIdReason(const std::optional<platform::CapturedMember>& taken);
 
 }  // namespace builder

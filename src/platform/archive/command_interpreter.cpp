@@ -77,6 +77,7 @@ void Pkunzip(const std::vector<std::string_view>& args, MemberCapture* capture) 
   ExtractOptions options;
   options.overwrite = overwrite;
   if (capture != nullptr) {
+    options.zip_only = capture->zip_only;
     std::vector<ExtractedMember> found = ReadMembers(archive_host, members, options);
     for (size_t i = 0; i < members.size(); ++i) capture->members.push_back({members[i], std::move(found[i])});
     return;

@@ -20,6 +20,13 @@ struct ExtractOptions {
   std::vector<std::string> unzip_candidates;
   // Wall-clock limit of one unzip run; the child is killed after it.
   unsigned unzip_timeout_ms = 5000;
+  // Where the external reader (unar, lsar) is looked for; empty means
+  // /usr/bin, /bin and /usr/local/bin. Never the board's $PATH.
+  std::vector<std::string> reader_dirs;
+  unsigned reader_timeout_ms = 10000;
+  // PKUNZIP as it was: ZIP archives only. Otherwise every format the
+  // archive's signature shows.
+  bool zip_only = false;
 };
 
 // Why a member came out, or did not.

@@ -67,12 +67,14 @@ void ReadEntryData(archive* a, size_t cap, MemberSlot& slot) {
 
 }  // namespace
 
-bool SearchWithLibarchive(int fd, ArchiveFormat format, MemberSearch& search, size_t cap) {
+bool SearchWithLibarchive(int fd, ArchiveFormat format, MemberSearch& search, size_t cap, bool& unrecognized) {
+  unrecognized = false;
   archive* a = archive_read_new();
   if (a == nullptr) return false;
   SupportFormat(a, format);
   if (archive_read_open_fd(a, fd, 16384) != ARCHIVE_OK) {
     const bool encrypted = SaysEncrypted(a);
+    unrecognized = Says(a, "Unrecognized archive format");
     archive_read_free(a);
     if (encrypted) search.Finish(ExtractOutcome::kEncrypted);
     return encrypted;

@@ -15,6 +15,9 @@ struct CapturedMember {
 };
 
 struct MemberCapture {
+  // Given by the caller: PKUNZIP as it was, reading ZIP archives only;
+  // otherwise every format the archive's own signature shows.
+  bool zip_only = false;
   // Filled by the run: one per member named, in order. Empty when nothing
   // was run (no PKUNZIP, no archive, an unmapped drive).
   std::vector<CapturedMember> members;

@@ -19,6 +19,8 @@ struct MemberSlot {
   ExtractedMember member;
   // A ZIP member in an old method (shrink, implode, deflate64): unzip's.
   bool old_zip_method = false;
+  // The member's number in an external reader's listing.
+  long reader_index = -1;
 };
 
 struct MemberSearch {

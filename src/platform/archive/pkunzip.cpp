@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "platform/archive/archive_format.h"
+#include "platform/archive/external_reader.h"
 #include "platform/archive/libarchive_reader.h"
 #include "platform/archive/member_names.h"
 #include "platform/archive/member_output.h"
@@ -42,16 +43,19 @@ void Search(const std::string& archive_host_path, MemberSearch& search, const Ex
   if (fd.fd < 0) return search.Finish(ExtractOutcome::kNotAnArchive);
   const std::string head = Head(fd.fd);
   const ArchiveFormat format = FormatOfSignature(head);
-  if (format != ArchiveFormat::kZip && format != ArchiveFormat::kUnknown) {
-    return search.Finish(ExtractOutcome::kNotAnArchive);
-  }
-  if (!detail::SearchWithLibarchive(fd.fd, format, search, options.cap)) {
+  const bool zip = format == ArchiveFormat::kZip || format == ArchiveFormat::kUnknown;
+  if (options.zip_only && !zip) return search.Finish(ExtractOutcome::kNotAnArchive);
+  if (!ReadInProcess(format) && !zip) return detail::SearchWithUnar(archive_host_path, search, options);
+  bool unrecognized = false;
+  if (!detail::SearchWithLibarchive(fd.fd, format, search, options.cap, unrecognized)) {
     // libarchive will not open a ZIP of no members, which is its end
-    // record alone.
+    // record alone; a .GZ may hold a single file, no tar at all.
     const bool empty_zip = head.starts_with("PK\x05\x06");
-    search.Finish(empty_zip ? ExtractOutcome::kNoMember
-                  : format == ArchiveFormat::kUnknown ? ExtractOutcome::kNotAnArchive
-                                                      : ExtractOutcome::kDamaged);
+    const bool no_archive =
+        format == ArchiveFormat::kUnknown || (format == ArchiveFormat::kCompressedTar && unrecognized);
+    search.Finish(empty_zip    ? ExtractOutcome::kNoMember
+                  : no_archive ? ExtractOutcome::kNotAnArchive
+                               : ExtractOutcome::kDamaged);
     return;
   }
   for (detail::MemberSlot& slot : search.slots) {

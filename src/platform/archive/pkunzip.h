@@ -1,8 +1,8 @@
 #pragma once
 // PKUNZIP of the built-in command interpreter: takes members out of an
-// archive. Archives are uploads from strangers, so a member is found by its
-// base name only (its stored path never builds an output path) and cut at
-// a size cap. Members in the old methods that libarchive cannot decode
+// archive of any format read here (archive_format.h). Archives are uploads
+// from strangers, so a member is found by its base name only (its stored
+// path never builds an output path) and cut at a size cap. Members in the old methods that libarchive cannot decode
 // (shrink, implode, deflate64) go to Info-ZIP "unzip -p" in a child
 // process: argument vector, clean environment, resource limits, a timeout.
 #include <string>
@@ -23,10 +23,10 @@ std::vector<ExtractedMember> ReadMembers(const std::string& archive_host_path,
 // The member written as target_host_dir/member_name; an existing host file
 // whose name matches without regard to case is the one replaced, through a
 // temporary file renamed over it (never through a symbolic link). Returns
-// true when the output file was written. Encrypted, corrupt, truncated,
-// empty and non-zip archives, a missing member, a symbolic link or
-// read-only file in the output's place, and a failed fallback all give
-// false and leave no file behind.
+// true when the output file was written. Encrypted, corrupt, truncated
+// and empty archives, files of no archive kind read here, a missing
+// member, a symbolic link or read-only file in the output's place, and a
+// failed fallback all give false and leave no file behind.
 bool ExtractMember(const std::string& archive_host_path, std::string_view member_name,
                    const std::string& target_host_dir, const ExtractOptions& options = {});
 

@@ -1,9 +1,6 @@
 #pragma once
-// Info-ZIP "unzip -p" as a child process, for the members libarchive cannot
-// decode: found on a fixed list of directories (never the board's $PATH),
-// started with an argument vector (never a shell), a clean environment,
-// stdin from /dev/null, its own session, resource limits and a wall-clock
-// timeout after which it is killed; always reaped.
+// Info-ZIP "unzip -p" as a child process (see child_process.h), for the
+// members libarchive cannot decode.
 #include <optional>
 #include <string>
 #include <string_view>

@@ -62,8 +62,10 @@ uint16_t DeleteFile(std::string_view path) {
   if (!S_ISREG(target.info.st_mode) || detail::IsReadOnly(target.info)) return kAccessDenied;
   detail::RemovalMark mark;
   if (uint16_t error = detail::MarkGoing(target.host, target.info, mark); error != kOk) return error;
+  const detail::OwnChange change = detail::BeginOwnChange(target.dir);
   const int result = unlink(target.host.c_str());
   const int error = errno;
+  detail::EndOwnChange(change, result == 0, target.name, {});
   detail::EndGoing(mark);
   return result == 0 ? kOk : detail::FromErrno(error, kFileNotFound);
 }
@@ -81,8 +83,12 @@ uint16_t RenameFile(std::string_view old_path, std::string_view new_path) {
   if (!is_directory) {
     if (uint16_t error = detail::MarkGoing(source.host, source.info, mark); error != kOk) return error;
   }
+  const detail::OwnChange from = detail::BeginOwnChange(source.dir);
+  const detail::OwnChange to = source.dir == target.dir ? from : detail::BeginOwnChange(target.dir);
   const int result = RenameNoReplace(source.host, target.host, is_directory);
   const int error = errno;
+  detail::EndOwnChange(from, result == 0, source.name, source.dir == target.dir ? target.name : "");
+  if (source.dir != target.dir) detail::EndOwnChange(to, result == 0, {}, target.name);
   detail::EndGoing(mark);
   if (result != 0) return error == EEXIST ? kAccessDenied : detail::FromErrno(error, kFileNotFound);
   if (is_directory) detail::ForgetDirectories();
@@ -114,8 +120,12 @@ uint16_t ReplaceFile(std::string_view from_path, std::string_view to_path) {
       return error;
     }
   }
+  const detail::OwnChange from = detail::BeginOwnChange(source.dir);
+  const detail::OwnChange to = source.dir == target.dir ? from : detail::BeginOwnChange(target.dir);
   const int result = rename(source.host.c_str(), target.host.c_str());
   const int error = errno;
+  detail::EndOwnChange(from, result == 0, source.name, source.dir == target.dir ? target.name : "");
+  if (source.dir != target.dir) detail::EndOwnChange(to, result == 0, {}, target.name);
   detail::EndGoing(target_mark);
   detail::EndGoing(source_mark);
   if (result != 0) return detail::FromErrno(error, kFileNotFound);

@@ -7,6 +7,7 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/drive_map.h"
 #include "platform/dos/error_codes.h"
+#include "platform/dos/name_cache.h"
 #include "platform/dos/paths.h"
 
 namespace platform::dos {
@@ -55,7 +56,11 @@ uint16_t MakeDir(std::string_view path) {
   detail::Resolved target;
   if (uint16_t error = detail::Resolve(path, target); error != kOk) return error;
   if (target.exists || target.is_root) return kAccessDenied;
-  if (mkdir(target.host.c_str(), 0777) != 0) return detail::FromErrno(errno, kPathNotFound);
+  const detail::OwnChange change = detail::BeginOwnChange(target.dir);
+  const int made = mkdir(target.host.c_str(), 0777);
+  const int error = errno;
+  detail::EndOwnChange(change, made == 0, {}, target.name);
+  if (made != 0) return detail::FromErrno(error, kPathNotFound);
   return kOk;
 }
 

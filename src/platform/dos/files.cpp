@@ -11,6 +11,7 @@
 #include "platform/dos/error_codes.h"
 #include "platform/dos/faults.h"
 #include "platform/dos/handle_table.h"
+#include "platform/dos/name_cache.h"
 #include "platform/dos/paths.h"
 #include "platform/dos/sharing.h"
 
@@ -166,7 +167,9 @@ uint16_t Create(std::string_view path, uint8_t attributes, bool must_be_new, uin
       error = CreateOverExisting(target, slot, handle);
     } else {
       const mode_t mode = (attributes & kAttrReadOnly) != 0 ? 0444 : 0666;
+      const detail::OwnChange change = detail::BeginOwnChange(target.dir);
       const int fd = open(target.host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
+      detail::EndOwnChange(change, fd >= 0, {}, target.name);
       if (fd < 0) {
         if (errno != EEXIST) return detail::FromErrno(errno, kPathNotFound);
         if (must_be_new) return kFileExists;

@@ -33,6 +33,9 @@ struct NameMap {
   // change can vouch for the names it holds, not for the ones it lacks.
   bool complete = false;
   std::unordered_map<std::string, std::string> by_upper;  // upper-case -> mixed-case host name
+  // Two host names differ only in case: which one a removal leaves is
+  // for the directory to say, not the map.
+  bool has_case_twins = false;
 };
 
 constexpr size_t kMaxMaps = 16;
@@ -67,6 +70,7 @@ NameMap* Rebuild(const std::string& host_dir, const struct stat& dir_info) {
   timespec read_start{};
   clock_gettime(CLOCK_REALTIME_COARSE, &read_start);
   std::unordered_map<std::string, std::string> by_upper;
+  bool twins = false;
   const bool read = detail::ReadDirectory(host_dir, [&](std::string_view name) {
     if (!IsDosName(name)) return;
     std::string upper = detail::UpperAscii(name);
@@ -78,6 +82,7 @@ NameMap* Rebuild(const std::string& host_dir, const struct stat& dir_info) {
     // Two host names that differ only in case: the smaller one wins, so
     // the choice does not depend on the order the directory gives.
     if (!added && name < it->second) it->second = std::string(name);
+    twins = twins || !added;
   });
   if (!read) return nullptr;
   auto& maps = Maps();
@@ -86,6 +91,7 @@ NameMap* Rebuild(const std::string& host_dir, const struct stat& dir_info) {
   map.stamp = StampOf(dir_info);
   map.complete = StampIsSettled(map.stamp, read_start);
   map.by_upper = std::move(by_upper);
+  map.has_case_twins = twins;
   return &map;
 }
 
@@ -183,6 +189,56 @@ Lookup FindHostName(const std::string& host_dir, std::string_view dos_name,
 void ForgetNameMaps() {
   Maps().clear();
   Spellings().clear();
+}
+
+OwnChange BeginOwnChange(const std::string& host_dir) {
+  OwnChange change{host_dir};
+  auto& maps = Maps();
+  const auto it = maps.find(host_dir);
+  if (it == maps.end() || !it->second.complete) return change;
+  struct stat dir_info{};
+  change.map_current = stat(host_dir.c_str(), &dir_info) == 0 && it->second.stamp == StampOf(dir_info);
+  return change;
+}
+
+void EndOwnChange(const OwnChange& change, bool done, std::string_view removed, std::string_view added) {
+  if (!change.map_current) return;
+  // The caller still reads the error of its own change.
+  struct KeepErrno {
+    int saved = errno;
+    ~KeepErrno() { errno = saved; }
+  } keep_errno;
+  auto& maps = Maps();
+  const auto it = maps.find(change.dir);
+  if (it == maps.end()) return;
+  NameMap& map = it->second;
+  struct stat dir_info{};
+  if (stat(change.dir.c_str(), &dir_info) != 0) {
+    maps.erase(it);
+    return;
+  }
+  if (!done) return;  // nothing of ours changed; the stamp says whether others did
+  auto is_mixed = [](std::string_view name) {
+    return IsDosName(name) && UpperAscii(name) != name && LowerAscii(name) != name;
+  };
+  if (!removed.empty() && is_mixed(removed)) {
+    const auto hit = map.by_upper.find(UpperAscii(removed));
+    if (hit != map.by_upper.end() && hit->second == removed) {
+      if (map.has_case_twins) {
+        maps.erase(it);  // read again next time rather than guess
+        return;
+      }
+      map.by_upper.erase(hit);
+    }
+  }
+  if (!added.empty() && is_mixed(added)) {
+    auto [hit, fresh] = map.by_upper.emplace(UpperAscii(added), added);
+    if (!fresh && hit->second != added) {
+      map.has_case_twins = true;
+      if (std::string_view(hit->second) > added) hit->second = std::string(added);
+    }
+  }
+  map.stamp = StampOf(dir_info);
 }
 
 }  // namespace detail

@@ -25,6 +25,20 @@ bool ReadDirectory(const std::string& host_dir, const std::function<void(std::st
 
 void ForgetNameMaps();
 
+// Our own change of names in one directory (a create, delete or rename),
+// begun before the change and ended after it. When the directory's map
+// was current and complete just before, it takes the change in place and
+// the directory's new stamp: a pass that creates or deletes in a large
+// directory never reads it again per file. A change by another process at
+// the same instant (between the two looks at the directory) is seen at the
+// directory's next change; any other change by others shows in its stamp.
+struct OwnChange {
+  std::string dir;
+  bool map_current = false;
+};
+OwnChange BeginOwnChange(const std::string& host_dir);
+void EndOwnChange(const OwnChange& change, bool done, std::string_view removed, std::string_view added);
+
 // dir + "/" + name, without doubling the root's slash.
 std::string JoinHost(std::string_view dir, std::string_view name);
 

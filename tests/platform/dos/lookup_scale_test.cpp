@@ -87,5 +87,39 @@ TEST_F(DosLookupScale, ChangesByOthersAreSeenAtOnce) {
   EXPECT_EQ(ReadAll("C:\\DIR\\Gamma.txt"), "g");
 }
 
+// A pass that creates, renames and deletes files in a big directory keeps
+// the map in place: no read of the directory per file, and every answer
+// right, as a fresh read would give it.
+TEST_F(DosLookupScale, OwnCreatesRenamesAndDeletesNeedNoScan) {
+  Fill(C("mixed"), "F", ".Txt");
+  Settle(C("mixed"));
+  ASSERT_EQ(Find("C:\\MIXED\\MISSING.TXT"), dos::kFileNotFound);
+  const uint64_t before = dos::DirectoryScanCount();
+  for (int i = 0; i < 500; ++i) {
+    const std::string made = "C:\\MIXED\\" + Numbered("New", i, ".Zip");
+    uint16_t handle = 0;
+    ASSERT_EQ(dos::CreateFile(made, 0, handle), dos::kOk) << i;
+    ASSERT_EQ(dos::CloseFile(handle), dos::kOk);
+    ASSERT_EQ(dos::RenameFile("C:\\MIXED\\" + Numbered("F", i, ".TXT"), "C:\\MIXED\\" + Numbered("Mv", i, ".Txt")),
+              dos::kOk);
+    if (i % 2 == 0) {
+      ASSERT_EQ(dos::DeleteFile(made), dos::kOk);
+    }
+    ASSERT_EQ(Find("C:\\MIXED\\" + Numbered("G", i, ".TXT")), dos::kFileNotFound);
+  }
+  EXPECT_EQ(dos::DirectoryScanCount(), before);
+  for (int i = 0; i < 500; ++i) {
+    EXPECT_EQ(Find("C:\\MIXED\\" + Numbered("NEW", i, ".ZIP")), i % 2 == 0 ? dos::kFileNotFound : dos::kOk) << i;
+    EXPECT_EQ(Find("C:\\MIXED\\" + Numbered("F", i, ".TXT")), dos::kFileNotFound) << i;
+    EXPECT_EQ(dos::HostPath("C:\\MIXED\\" + Numbered("MV", i, ".TXT")), C("mixed/" + Numbered("Mv", i, ".Txt")));
+  }
+  EXPECT_EQ(dos::DirectoryScanCount(), before);
+  // Another process's change is still seen at once.
+  Put(C("mixed/Other.Txt"), "o");
+  EXPECT_EQ(Find("C:\\MIXED\\OTHER.TXT"), dos::kOk);
+  fs::remove(C("mixed/Mv00001.Txt"));
+  EXPECT_EQ(Find("C:\\MIXED\\MV00001.TXT"), dos::kFileNotFound);
+}
+
 }  // namespace
 }  // namespace dos_test

@@ -100,7 +100,7 @@ TEST_F(CliAddDescriptionsTest, WithoutADefaultOnlyTheFilesNoListDescribesAreSkip
                        "ADDED 1 AREAONLY.GIF described by DESCRIPT.ION",
                        "ADDED 1 LISTED.TXT described by DESCRIPT.ION",
                        "SKIPPED 1 NODIZ.ZIP no FILE_ID.DIZ in the archive; needs a typed description",
-                       "SKIPPED 1 NOWHERE.EXE not a .ZIP archive; needs a typed description",
+                       "SKIPPED 1 NOWHERE.EXE not an archive; needs a typed description",
                        "ADDED 1 WITHDIZ.ZIP",
                        "AREA 1 \"New\" add: needs attention; 5 files, 3 added, 2 skipped",
                    }));

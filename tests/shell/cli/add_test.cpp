@@ -73,7 +73,7 @@ TEST_F(CliAddTest, ANewListingIsWhatAutomaticAddWritesWithTheTypedOnesLeftOut) {
   std::sort(lines.begin(), lines.end() - 1);  // the walk's order is the directory's
   EXPECT_EQ(lines, (std::vector<std::string>{
                        "ADDED 1 B.ZIP",
-                       "SKIPPED 1 A.TXT not a .ZIP archive; needs a typed description",
+                       "SKIPPED 1 A.TXT not an archive; needs a typed description",
                        "SKIPPED 1 BLANK.ZIP its FILE_ID.DIZ holds no text; needs a typed description",
                        "SKIPPED 1 NODIZ.ZIP no FILE_ID.DIZ in the archive; needs a typed description",
                        "AREA 1 \"New\" add: needs attention; 4 files, 1 added, 3 skipped",
