@@ -29,6 +29,7 @@
 #include "platform/host/own_folder.h"
 #include "shell_fixture.h"
 #include "support/listing_text.h"
+#include "support/board_node.h"
 
 namespace shell_tests {
 namespace {
@@ -606,34 +607,12 @@ TEST_F(BuilderRuns, NothingIsWrittenWhenTheListingCannotBeKeptFirst) {
 // so it must not be created afresh (which would empty it) but refused.
 TEST_F(BuilderRuns, AListingABoardNodeHoldsIsRefusedNotEmptied) {
   prepare_();
-  int ready[2];
-  int release[2];
-  ASSERT_EQ(pipe(ready), 0);
-  ASSERT_EQ(pipe(release), 0);
-  const pid_t node = fork();
-  ASSERT_GE(node, 0);
-  if (node == 0) {
-    close(ready[0]);
-    close(release[1]);
-    uint16_t handle = dos::kNoHandle;
-    const uint16_t code = dos::OpenFile(listing_, dos::kReadWriteCompat, handle);
-    char byte = code == dos::kOk ? 1 : 0;
-    if (write(ready[1], &byte, 1) != 1) _exit(1);
-    // Holds the listing until the parent closes its end.
-    while (read(release[0], &byte, 1) > 0) {
-    }
-    _exit(0);
-  }
-  close(ready[1]);
-  close(release[0]);
-  char held = 0;
-  ASSERT_EQ(read(ready[0], &held, 1), 1);
-  ASSERT_EQ(held, 1) << "the node could not open the listing";
+  std::optional<testing_support::BoardNode> node;
+  node.emplace(listing_, dos::kReadWriteCompat);
+  ASSERT_TRUE(node->Holds()) << "the node could not open the listing";
   console_.watched = "Unable to open listing (error 32)! - Press any key to continue - ";
   const Outcome out = Run("C1\rF" "x" "q", [] {});
-  close(release[1]);
-  waitpid(node, nullptr, 0);
-  close(ready[0]);
+  node.reset();
   EXPECT_EQ(out.exit_code, 0) << Dump();
   EXPECT_EQ(out.listing, old_);
   EXPECT_EQ(out.bells, 1u);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/dos/dos_fixture.h"
+#include "support/board_node.h"
 
 namespace {
 
@@ -206,29 +207,11 @@ TEST_F(OwnFolder, TheTrashTakesAnUploadUnderAFreeNameAndRefusesWhatAnEraseWould)
   EXPECT_EQ(folder::MoveToTrash("C:\\FILES\\KEEP.ZIP", trash, stored_as, problem), dos::kAccessDenied);
   EXPECT_EQ(folder::MoveToTrash("C:\\FILES\\NONE.ZIP", trash, stored_as, problem), dos::kFileNotFound);
   Put(C("FILES/OPEN.ZIP"), "held");
-  int ready[2], release[2];
-  ASSERT_EQ(pipe(ready), 0);
-  ASSERT_EQ(pipe(release), 0);
-  const pid_t node = fork();
-  if (node == 0) {
-    close(ready[0]);
-    close(release[1]);
-    uint16_t handle = dos::kNoHandle;
-    char byte = dos::OpenFile("C:\\FILES\\OPEN.ZIP", dos::kReadDenyNone, handle) == dos::kOk ? 1 : 0;
-    if (write(ready[1], &byte, 1) != 1) _exit(1);
-    while (read(release[0], &byte, 1) > 0) {
-    }
-    _exit(0);
+  {
+    testing_support::BoardNode node("C:\\FILES\\OPEN.ZIP", dos::kReadDenyNone);
+    ASSERT_TRUE(node.Holds());
+    EXPECT_EQ(folder::MoveToTrash("C:\\FILES\\OPEN.ZIP", trash, stored_as, problem), dos::kAccessDenied);
   }
-  close(ready[1]);
-  close(release[0]);
-  char held = 0;
-  ASSERT_EQ(read(ready[0], &held, 1), 1);
-  EXPECT_EQ(folder::MoveToTrash("C:\\FILES\\OPEN.ZIP", trash, stored_as, problem), dos::kAccessDenied);
-  close(release[1]);
-  waitpid(node, nullptr, 0);
-  close(ready[0]);
-  EXPECT_EQ(held, 1);
   EXPECT_EQ(Slurp(C("FILES/OPEN.ZIP")), "held");
   EXPECT_EQ(folder::TrashItems(trash).size(), 3u);
 }

@@ -18,6 +18,7 @@
 #include "shell/cli/export/export_command.h"
 #include "shell/program.h"
 #include "support/listing_text.h"
+#include "support/board_node.h"
 
 namespace shell_tests {
 namespace {
@@ -402,31 +403,12 @@ TEST_F(CliExportTest, TheListingIsReadThroughTheSharedAccessBesideABoardNode) {
   for (const uint8_t mode : {dos::kReadWriteDenyNone, dos::kReadWriteCompat}) {
     MakeBoard(kBoard);
     board_->Write(kListing, Crlf({kPathed}));
-    int ready[2];
-    int release[2];
-    ASSERT_EQ(pipe(ready), 0);
-    ASSERT_EQ(pipe(release), 0);
-    const pid_t node = fork();
-    ASSERT_GE(node, 0);
-    if (node == 0) {
-      close(ready[0]);
-      close(release[1]);
-      uint16_t handle = dos::kNoHandle;
-      char byte = dos::OpenFile(kListing, mode, handle) == dos::kOk ? 1 : 0;
-      if (write(ready[1], &byte, 1) != 1) _exit(1);
-      while (read(release[0], &byte, 1) > 0) {
-      }
-      _exit(0);
+    CliRun run;
+    {
+      testing_support::BoardNode node(kListing, mode);
+      ASSERT_TRUE(node.Holds()) << "the node could not open the listing";
+      run = Cli({"export", "1"});
     }
-    close(ready[1]);
-    close(release[0]);
-    char held = 0;
-    ASSERT_EQ(read(ready[0], &held, 1), 1);
-    ASSERT_EQ(held, 1) << "the node could not open the listing";
-    CliRun run = Cli({"export", "1"});
-    close(release[1]);
-    waitpid(node, nullptr, 0);
-    close(ready[0]);
     if (mode == dos::kReadWriteDenyNone) {
       EXPECT_EQ(run.code, 0) << run.err;
       EXPECT_NE(run.out.find(kPathed + "\r\n"), std::string::npos);
