@@ -196,14 +196,26 @@ bool ListingExists(std::string_view dos_path) {
          platform::dos::kOk;
 }
 
-std::optional<Fingerprint> FingerprintOfListing(std::string_view dos_path, bool& missing, std::string& problem) {
+namespace {
+
+// The host path of an existing listing; empty, with missing set, when the
+// listing is not there.
+std::string HostOfExistingListing(std::string_view dos_path, bool& missing, std::string& problem) {
   missing = false;
   problem.clear();
-  const std::string host = platform::dos::HostPath(dos_path);
+  std::string host = platform::dos::HostPath(dos_path);
   if (host.empty() || !ListingExists(dos_path)) {
     missing = true;
-    return std::nullopt;
+    return {};
   }
+  return host;
+}
+
+}  // namespace
+
+std::optional<Fingerprint> FingerprintOfListing(std::string_view dos_path, bool& missing, std::string& problem) {
+  const std::string host = HostOfExistingListing(dos_path, missing, problem);
+  if (host.empty()) return std::nullopt;
   ChecksumState state;
   if (!platform::host_files::ReadInPieces(host, [&](std::string_view piece) { state.Update(piece); }, problem)) {
     return std::nullopt;
@@ -212,13 +224,8 @@ std::optional<Fingerprint> FingerprintOfListing(std::string_view dos_path, bool&
 }
 
 std::optional<std::string> ReadListingBytes(std::string_view dos_path, bool& missing, std::string& problem) {
-  missing = false;
-  problem.clear();
-  const std::string host = platform::dos::HostPath(dos_path);
-  if (host.empty() || !ListingExists(dos_path)) {
-    missing = true;
-    return std::nullopt;
-  }
+  const std::string host = HostOfExistingListing(dos_path, missing, problem);
+  if (host.empty()) return std::nullopt;
   return platform::host_files::ReadWhole(host, kLargestListing, problem);
 }
 

@@ -11,18 +11,16 @@
 #include <sstream>
 #include <string>
 
+#include "support/temp_dir.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 namespace host_files = platform::host_files;
 
-struct TempDir {
-  std::string path;
-  TempDir() {
-    char pattern[] = "/tmp/rozodedu-host-files-XXXXXX";
-    path = mkdtemp(pattern);
-  }
-  ~TempDir() { fs::remove_all(path); }
+// Each test's directory is named for this file, so a leftover one tells whose it is.
+struct TempDir : testing_support::TempDir {
+  TempDir() : testing_support::TempDir("rozodedu-host-files") {}
 };
 
 TEST(HostFiles, ReadWholeAndItsRefusals) {

@@ -151,15 +151,12 @@ std::string WriteTemporary(const std::string& dir, std::string_view bytes, bool 
   return temporary;
 }
 
-}  // namespace
-
-CommitResult CommitNewFile(const std::string& dir, std::string_view name, std::string_view bytes,
-                           std::string& problem) {
-  problem.clear();
-  const std::string target = Join(dir, name);
-  const std::string temporary = WriteTemporary(dir, bytes, true, target, problem);
-  if (temporary.empty()) return CommitResult::Failed;
-  const int error = detail::RenameNoReplace(temporary, target);
+// Gives a written and committed temporary file its name, unless an earlier
+// step failed (error) or another process took the name meanwhile; the
+// temporary file never stays behind.
+CommitResult TakeName(const std::string& dir, const std::string& temporary, const std::string& target, int error,
+                      std::string& problem) {
+  if (error == 0) error = detail::RenameNoReplace(temporary, target);
   if (error != 0) {
     ::unlink(temporary.c_str());
     if (error == EEXIST) return CommitResult::NameTaken;
@@ -168,6 +165,17 @@ CommitResult CommitNewFile(const std::string& dir, std::string_view name, std::s
   }
   detail::CommitFolder(dir);
   return CommitResult::Done;
+}
+
+}  // namespace
+
+CommitResult CommitNewFile(const std::string& dir, std::string_view name, std::string_view bytes,
+                           std::string& problem) {
+  problem.clear();
+  const std::string target = Join(dir, name);
+  const std::string temporary = WriteTemporary(dir, bytes, true, target, problem);
+  if (temporary.empty()) return CommitResult::Failed;
+  return TakeName(dir, temporary, target, 0, problem);
 }
 
 CommitResult CommitCopy(const std::string& dir, std::string_view name, const std::string& source,
@@ -205,16 +213,8 @@ CommitResult CommitCopy(const std::string& dir, std::string_view name, const std
     if (error == 0 && ::fsync(fd.fd) != 0) error = errno;
   }
   if (error == 0 && ::close(fd.Release()) != 0) error = errno;
-  if (error == 0) error = detail::RenameNoReplace(temporary, target);
-  if (error != 0) {
-    fd.Reset();
-    ::unlink(temporary.c_str());
-    if (error == EEXIST) return CommitResult::NameTaken;
-    problem = detail::Problem(target, error);
-    return CommitResult::Failed;
-  }
-  detail::CommitFolder(dir);
-  return CommitResult::Done;
+  fd.Reset();
+  return TakeName(dir, temporary, target, error, problem);
 }
 
 bool ReplaceSmallFile(const std::string& dir, std::string_view name, std::string_view bytes,
